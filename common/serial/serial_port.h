@@ -1,0 +1,90 @@
+// A serial port on POSIX termios: the one serial transport of the project.
+//
+// Everything that talks to a serial line (the links of vantsw, nt_sio, the
+// loader protocol of veldt) goes through this class, so that exclusivity,
+// line-rate pacing and error texts are decided in one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace serial {
+
+enum class Parity { None, Even, Odd, Space, Mark, Unchanged };
+
+// How RTS is driven. Toggle ("on only while transmitting") uses the kernel's
+// RS-485 mode where the device has one and otherwise leaves RTS on.
+enum class RtsMode { On, Handshake, Toggle };
+
+struct LineSettings {
+  int baud = 9600;
+  int data_bits = 8;
+  int stop_bits = 1;
+  Parity parity = Parity::Even;
+  bool parity_check = true;
+  bool cts_flow = false;   // output flow control by CTS
+  bool xon_xoff = false;   // software flow control both ways
+  RtsMode rts = RtsMode::On;
+};
+
+// Why an open failed, for callers that map it to their own status codes.
+enum class OpenError { None, NotFound, AccessDenied, Busy, Other };
+
+class SerialPort {
+ public:
+  // Opens a device path (case kept as given), exclusively (flock + TIOCEXCL),
+  // in raw mode. On failure returns null and fills error/why with a text a
+  // Linux user can act on (dialout group, busy port, missing device).
+  static std::unique_ptr<SerialPort> Open(const std::string& path,
+                                          std::string* error = nullptr,
+                                          OpenError* why = nullptr);
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  bool Configure(const LineSettings& settings);
+  const LineSettings& Settings() const { return settings_; }
+
+  // Reads up to count bytes. Returns when count bytes have come, when
+  // interval_ms pass without a byte after the first one (interval_ms <= 0:
+  // no interval limit), or when total_ms pass in all (total_ms < 0: no total
+  // limit). Returns the number of bytes read, or -1 when the device failed
+  // (unplugged); LastError() then says why.
+  int Read(uint8_t* buf, size_t count, int interval_ms, int total_ms);
+
+  // Writes all bytes and returns only when they have left the port, and
+  // never sooner than the line needs at the set baud rate (pseudo-terminals
+  // have no line rate of their own). total_ms < 0: no limit. Returns the
+  // number written, or -1 on a device failure.
+  int Write(const uint8_t* buf, size_t count, int total_ms = -1);
+
+  // Discards whatever has been received and not read yet.
+  void FlushInput();
+
+  int fd() const { return fd_; }
+  const std::string& Path() const { return path_; }
+  const std::string& LastError() const { return last_error_; }
+
+ private:
+  SerialPort(int fd, std::string path);
+  int fd_ = -1;
+  std::string path_;
+  LineSettings settings_;
+  std::string last_error_;
+};
+
+// Microseconds one byte takes on the line with these settings.
+long ByteTimeMicros(const LineSettings& settings);
+
+// The machine's serial devices in a stable order (/dev/ttyS* with a driver,
+// /dev/ttyUSB*, /dev/ttyACM*, then /dev/serial/by-id links), followed by the
+// paths listed in VANT_SERIAL_PORTS (colon-separated), at most 40 names.
+std::vector<std::string> EnumerateSerialPorts();
+
+// Upper-cases Windows-style names such as com1; leaves device paths alone.
+std::string NormalizePortName(const std::string& name);
+
+}  // namespace serial
