@@ -5,9 +5,12 @@
 // line-rate pacing and error texts are decided in one place.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,10 +44,17 @@ class SerialPort {
   static std::unique_ptr<SerialPort> Open(const std::string& path,
                                           std::string* error = nullptr,
                                           OpenError* why = nullptr);
+  // Takes over a descriptor that is already open, such as the master side
+  // of a pseudo-terminal, without locking it. Null when fd is not a tty.
+  static std::unique_ptr<SerialPort> Adopt(int fd, std::string name,
+                                           std::string* error = nullptr);
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
+  // Applies line settings (Parity::Unchanged keeps the parity). Returns
+  // false with LastError() when the device refuses them. Open has already
+  // applied the defaults of LineSettings.
   bool Configure(const LineSettings& settings);
   const LineSettings& Settings() const { return settings_; }
 
@@ -64,16 +74,45 @@ class SerialPort {
   // Discards whatever has been received and not read yet.
   void FlushInput();
 
+  // Closes the device. May be called from another thread while a Read or
+  // Write is blocked: that call returns at once (with what it has, or -1),
+  // and Close waits for it to leave before the descriptor goes. Idempotent;
+  // the destructor calls it.
+  void Close();
+  bool IsOpen() const;
+
+  // True when RtsMode::Toggle got the kernel's RS-485 mode; false when the
+  // device has none and RTS was left on.
+  bool Rs485Active() const { return rs485_; }
+
+  // The descriptor, for callers that poll it together with their own
+  // wake-up descriptor. Valid until Close.
   int fd() const { return fd_; }
   const std::string& Path() const { return path_; }
   const std::string& LastError() const { return last_error_; }
 
  private:
-  SerialPort(int fd, std::string path);
+  SerialPort(int fd, std::string path, bool locked);
+  bool BeginOp();
+  void EndOp();
+  void MarkGone(int err);
+  bool SleepUntilMicros(long long deadline_us);
+  void WaitOutputDrained(long long deadline_us);
+  bool ApplyRts(RtsMode mode);
+
   int fd_ = -1;
+  int wake_fd_ = -1;   // eventfd that Close signals to end a blocked call
+  bool locked_ = false;  // we hold flock and TIOCEXCL, to undo at close
+  bool rs485_ = false;
+  std::atomic<bool> gone_{false};  // the device failed (unplugged): every call is -1
   std::string path_;
   LineSettings settings_;
   std::string last_error_;
+
+  mutable std::mutex mu_;
+  std::condition_variable idle_;
+  int active_ = 0;      // Reads and Writes in progress
+  bool closing_ = false;
 };
 
 // Microseconds one byte takes on the line with these settings.
@@ -83,6 +122,17 @@ long ByteTimeMicros(const LineSettings& settings);
 // /dev/ttyUSB*, /dev/ttyACM*, then /dev/serial/by-id links), followed by the
 // paths listed in VANT_SERIAL_PORTS (colon-separated), at most 40 names.
 std::vector<std::string> EnumerateSerialPorts();
+
+// Where EnumerateSerialPorts looks; tests point it at a fake tree.
+struct PortScanRoots {
+  std::string dev = "/dev";
+  std::string sys_class_tty = "/sys/class/tty";
+  const char* env_list = nullptr;  // null: read VANT_SERIAL_PORTS
+};
+std::vector<std::string> EnumerateSerialPorts(const PortScanRoots& roots);
+
+// Most names the port list holds.
+inline constexpr size_t kMaxSerialPorts = 40;
 
 // Upper-cases Windows-style names such as com1; leaves device paths alone.
 std::string NormalizePortName(const std::string& name);

@@ -1,0 +1,55 @@
+// The command line.
+
+#include <gtest/gtest.h>
+
+#include "vantsim/sim_options.h"
+
+namespace vantsim {
+namespace {
+
+bool Parse(std::vector<std::string> args, SimOptions* o, std::string* error = nullptr) {
+  args.insert(args.begin(), "vantsim");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+}
+
+TEST(SimOptions, ReadmeCommandLine) {
+  SimOptions o;
+  ASSERT_TRUE(Parse({"--link", "/tmp/vant.pty", "--vtm", "DEMO.VTM", "--log", "requests.log",
+                     "--check=crc", "--baud", "19200", "--parity", "none", "--actual",
+                     "0x0102,257", "--set", "1810=3", "--set-input", "5=1,2,3",
+                     "--port-number", "1", "--busy", "2"},
+                    &o));
+  EXPECT_EQ(o.link, "/tmp/vant.pty");
+  EXPECT_EQ(o.vtm, "DEMO.VTM");
+  EXPECT_EQ(o.log, "requests.log");
+  EXPECT_EQ(o.check, symax::CheckMode::Crc);
+  EXPECT_EQ(o.pacing.baud, 19200);
+  EXPECT_EQ(o.pacing.bits_per_char, 10);
+  EXPECT_EQ(o.actual, (std::vector<std::uint16_t>{0x0102, 257}));
+  ASSERT_EQ(o.holding_presets.size(), 1u);
+  EXPECT_EQ(o.holding_presets[0].first, 1810);
+  ASSERT_EQ(o.input_presets.size(), 1u);
+  EXPECT_EQ(o.input_presets[0].second.size(), 3u);
+  EXPECT_EQ(o.port_number, 1);
+  EXPECT_EQ(o.faults.busy, 2);
+}
+
+TEST(SimOptions, RefusesBadArguments) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--protocol", "modbus"}, {"--check", "lrc"},     {"--baud", "0"},
+      {"--set", "0=1"},         {"--set", "16384=1,2"}, {"--set", "5=70000"},
+      {"--actual", "1,,2"},     {"--link"},             {"--description", "123456789012345678901"},
+      {"--frobnicate"},
+  };
+  for (const auto& args : bad) {
+    SimOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(args, &o, &error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vantsim

@@ -1,0 +1,86 @@
+#include "ui_fixture.h"
+#include "vantsw/ui/error_window.h"
+#include "vantsw/ui/hotkeys.h"
+#include "vantsw/ui/popup.h"
+
+class ErrorWindowTest : public UiTest {
+ protected:
+  // Runs ErrorWindow and captures the screen while it waits for its key.
+  // F9 is the probe: press it while the window waits.
+  int Show(const char* message) {
+    AddHotKey(kKeyF9, [&](int, int) {
+      windowRows = {Shadow(22, 1, 80), Shadow(23, 1, 80), Shadow(24, 1, 80)};
+    });
+    return ErrorWindow(message);
+  }
+  std::vector<std::string> windowRows;
+};
+
+TEST_F(ErrorWindowTest, SitsInTheLowerRightCorner) {
+  console.Press({kInputF1 + 8, kInputF10});  // F9 (our probe), then F10
+  EXPECT_EQ(Show("0123456789"), 1);
+  ASSERT_EQ(windowRows.size(), 3u);
+  EXPECT_EQ(windowRows[0].substr(64, 15), "\xC9\xCD\xCD\xCD\xCD" "ERROR" "\xCD\xCD\xCD\xCD\xBB");
+  EXPECT_EQ(windowRows[1].substr(64, 16), "\xBA 0123456789  \xBA ");
+  EXPECT_EQ(windowRows[2][64], '\xC8');
+  EXPECT_EQ(windowRows[2][78], '\xBC');
+  EXPECT_EQ(windowRows[0][63], ' ');  // column 64 untouched
+  EXPECT_EQ(PopupCount(), 0);
+  EXPECT_EQ(Shadow(23, 65, 15), std::string(15, ' '));  // restored
+}
+
+TEST_F(ErrorWindowTest, MessageIsInAlertStyle) {
+  console.Press({kInputF1 + 8, kInputF10});
+  std::string styles;
+  AddHotKey(kKeyF9, [&](int, int) { styles = Styles(23, 66, 12); });
+  ErrorWindow("0123456789");
+  EXPECT_EQ(styles, "044444444440");
+}
+
+TEST_F(ErrorWindowTest, OnlyF10OrEscEndTheWait) {
+  const struct {
+    std::string keys;
+    int result;
+    int beeps;
+  } cases[] = {
+      {"\x9A", 1, 1},
+      {"\x1B", 0, 1},
+      {"xy\r\n\x9A", 1, 5},  // every other key beeps again
+  };
+  for (const auto& c : cases) {
+    console.ClearLog();
+    console.Type(c.keys);
+    EXPECT_EQ(ErrorWindow("failure"), c.result) << c.keys;
+    EXPECT_EQ(console.Beeps(), c.beeps) << c.keys;
+    EXPECT_EQ(console.KeysLeft(), 0u);
+  }
+}
+
+TEST_F(ErrorWindowTest, FieldErrorAlsoEndsOnLineFeedAndIgnoresTrapSetting) {
+  ErrorSources().trapErrors = [] { return 0; };
+  console.Type("\n");
+  EXPECT_EQ(FieldError("bad value"), 0);
+  console.Type("\x9A");
+  EXPECT_EQ(FieldError("bad value"), 1);
+}
+
+TEST_F(ErrorWindowTest, WithTrapErrorsOffTheLinkTextGoesOnTheBottomRow) {
+  ErrorSources().trapErrors = [] { return 0; };
+  EXPECT_EQ(ErrorWindow("ignored"), 1);  // returns at once, no key read
+  EXPECT_EQ(Shadow(25, 40, 40), "Handle not valid" + std::string(24, ' '));
+  EXPECT_EQ(Styles(25, 40, 2), "44");
+  EXPECT_EQ(Shadow(25, 39, 1), " ");
+
+  ErrorSources().linkError = [] { return std::string("Timeout %s %n"); };
+  EXPECT_EQ(ErrorWindow("ignored"), 1);
+  EXPECT_EQ(Shadow(25, 40, 13), "Timeout %s %n");
+  EXPECT_EQ(PopupCount(), 0);
+}
+
+TEST_F(ErrorWindowTest, ErrorMessageNeverTreatsArgumentsAsFormats) {
+  std::string row;
+  AddHotKey(kKeyF9, [&](int, int) { row = Shadow(23, 1, 80); });
+  console.Press({kInputF1 + 8, kInputF10});
+  EXPECT_EQ(ErrorMessage("Can't open file \"%s\" for write.", "%s%n%x"), 1);
+  EXPECT_NE(row.find("Can't open file \"%s%n%x\" for write."), std::string::npos) << row;
+}

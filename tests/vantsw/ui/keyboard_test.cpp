@@ -1,0 +1,114 @@
+#include <vector>
+
+#include "ui_fixture.h"
+#include "vantsw/ui/hotkeys.h"
+
+using KeyboardTest = UiTest;
+
+TEST(KeyMapTest, InputsBecomeOneByteCodes) {
+  const struct {
+    int input;
+    int code;
+  } cases[] = {
+      {'a', 'a'},           {13, 13},           {27, 27},            {9, 9},
+      {10, 10},             {0x08, 0xB9},       {0x01, 0xB1},        {0x07, 0xB2},
+      {0x19, 0xB3},         {0x04, 0xB4},       {0x15, 0xB5},        {0x06, 0xB6},
+      {0x12, 0xB7},         {0x16, 0xB8},       {0x03, 0x03},        {0x89, 0x89},
+      {kInputF1, 0x91},     {kInputF10, 0x9A},  {kInputF1 + 4, 0x95}, {kInputDown, 0x8A},
+      {kInputUp, 0x8B},     {kInputLeft, 0x8C}, {kInputRight, 0x8D}, {kInputHome, 0xB1},
+      {kInputEnd, 0xB2},    {kInputPageUp, 0xBB}, {kInputPageDown, 0xBA},
+      {kInputDelete, 0xB8}, {kInputBackspace, 0xB9}, {kInputInsert, kKeyInsertMarker},
+      {kInputOther, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapInputKey(c.input), c.code) << std::hex << c.input;
+}
+
+TEST_F(KeyboardTest, InsertTogglesModeAndIsNeverReturned) {
+  ASSERT_EQ(InsertMode(), 1);
+  console.Press({kInputInsert, 'x'});
+  EXPECT_EQ(WaitKey(), 'x');
+  EXPECT_EQ(InsertMode(), 0);
+  console.Press({kInputInsert, kInputOther, kInputF10});
+  EXPECT_EQ(WaitKey(), kKeyF10);  // ignored keys are skipped too
+  EXPECT_EQ(InsertMode(), 1);
+}
+
+TEST_F(KeyboardTest, QueuedKeysComeFirstInOrder) {
+  console.Type("t");
+  StuffKeys("ab");
+  StuffKey(kKeyF3);
+  EXPECT_EQ(WaitKey(), 'a');
+  EXPECT_EQ(WaitKey(), 'b');
+  EXPECT_EQ(WaitKey(), kKeyF3);
+  EXPECT_EQ(WaitKey(), 't');
+}
+
+TEST_F(KeyboardTest, PollingNeverWaits) {
+  EXPECT_EQ(GetKey(0), 0);
+  EXPECT_EQ(ReadKey(1), 0);
+  console.Press({kInputOther});  // an ignored key must not make a poll block
+  EXPECT_EQ(GetKey(0), 0);
+}
+
+TEST_F(KeyboardTest, RunningOutOfScriptFailsInsteadOfHanging) {
+  EXPECT_THROW(WaitKey(), KeyScriptExhausted);
+  console.SetPollLimit(50);
+  EXPECT_THROW(
+      {
+        for (;;) GetKey(0);
+      },
+      KeyScriptExhausted);
+}
+
+TEST_F(KeyboardTest, FullQueueKeepsTheKeysAlreadyWaiting) {
+  for (int i = 0; i < 105; ++i) StuffKey('A' + i % 26);
+  EXPECT_EQ(KeysQueued(), 100);
+  EXPECT_EQ(console.Beeps(), 5);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(WaitKey(), 'A' + i % 26);
+}
+
+TEST_F(KeyboardTest, HotKeysAreConsumedAndStuffedOnesDispatchedToo) {
+  std::vector<int> seen;
+  AddHotKey(kKeyF1, [&](int key, int pos) {
+    seen.push_back(key);
+    seen.push_back(pos);
+  });
+  StuffKey(kKeyF1);
+  console.Press({kInputF1, 'z'});
+  EXPECT_EQ(WaitKey(), 'z');
+  EXPECT_EQ(seen, (std::vector<int>{kKeyF1, -1, kKeyF1, -1}));
+}
+
+TEST_F(KeyboardTest, AHotKeyInsideItsOwnCallbackIsAnOrdinaryKey) {
+  int calls = 0, inner = 0;
+  AddHotKey(kKeyF1, [&](int, int) {
+    ++calls;
+    inner = WaitKey();  // F1 again: must come back as a key, not recurse
+  });
+  console.Press({kInputF1, kInputF1, 'q'});
+  EXPECT_EQ(WaitKey(), 'q');
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(inner, kKeyF1);
+}
+
+TEST_F(KeyboardTest, RemoveHotKeyTakesTheNewestEntryAndMayRunInsideItsCallback) {
+  int first = 0, second = 0;
+  AddHotKey(kKeyF2, [&](int, int) { ++first; });
+  AddHotKey(kKeyF2, [&](int, int) {
+    ++second;
+    RemoveHotKey(kKeyF2);
+  });
+  RemoveHotKey(kKeyF2);  // removes the second
+  RemoveHotKey(kKeyF9);  // none: nothing happens
+  StuffKey(kKeyF2);
+  StuffKey('x');
+  EXPECT_EQ(WaitKey(), 'x');
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+
+  AddHotKey(kKeyF3, [&](int, int) { RemoveHotKey(kKeyF3); });
+  StuffKey(kKeyF3);
+  StuffKey(kKeyF3);
+  EXPECT_EQ(WaitKey(), kKeyF3);  // gone after its first run
+  EXPECT_EQ(HotKeyCount(), 1);
+}

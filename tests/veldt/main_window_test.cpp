@@ -1,0 +1,250 @@
+#include "veldt/gui/main_window.h"
+
+#include <stdlib.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "common/serial/serial_port.h"
+#include "vantsim/loader/loader_line.h"
+#include "veldt/gui/progress_window.h"
+#include "veldt/gui/small_dialogs.h"
+#include "veldt/qt_settings_store.h"
+#include "veldt/recent_files.h"
+#include "veldt_fixture.h"
+
+namespace veldt {
+namespace {
+
+using veldt_test::BoxAnswerer;
+using veldt_test::WaitFor;
+
+constexpr const char* kType = "VNT IBS MASTER";
+
+// A window on a simulated loader, with a firmware image newer than the
+// module's (so the "Commit Firmware?" question is the update case).
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    veldt_test::EnsureQtApp();
+    veldt_test::ClearSettings();
+    image_ = dir_.Write("fw.vld", veldt_test::FirmwareImage(kType, "02Jan14", 1100));
+  }
+  void TearDown() override {
+    window_.reset();
+    model_.reset();
+    sim_.reset();
+    unsetenv("VANT_SERIAL_PORTS");
+    veldt_test::ClearSettings();
+  }
+
+  void StartSim(vantsim::LoaderConfig config = {}) {
+    std::string error;
+    ASSERT_TRUE(vantsim::LoadExpectedImage(image_, &config.expected, &error)) << error;
+    sim_ = vantsim::LoaderLine::Start(config, &error);
+    ASSERT_TRUE(sim_) << error;
+    setenv("VANT_SERIAL_PORTS", sim_->Path().c_str(), 1);
+  }
+
+  void OpenWindow(bool auto_start = false) {
+    VeldtSettings s;
+    s.file_path = image_;
+    s.port_name = sim_ ? sim_->Path() : "";
+    model_ = std::make_unique<DownloaderModel>(s, auto_start);
+    window_ = std::make_unique<MainWindow>(*model_, store_, QStringList{});
+    QObject::connect(window_.get(), &MainWindow::RunFinished,
+                     [this](int result) { results_.push_back(result); });
+    window_->show();
+  }
+
+  ProgressWindow* Progress() { return window_->findChild<ProgressWindow*>(); }
+
+  // Starts a download, waits for the run to end, and closes the progress
+  // window with OK when it is shown, else with Cancel. Returns the log.
+  std::string Download() {
+    size_t before = results_.size();
+    QTimer::singleShot(0, window_.get(), &MainWindow::StartDownload);
+    EXPECT_TRUE(WaitFor([&] { return Progress() && !Progress()->Running(); }, 60000));
+    std::string log = Progress() ? Progress()->LogText() : "";
+    if (auto* p = Progress()) {
+      auto* ok = p->findChild<QPushButton*>("ok");
+      auto* cancel = p->findChild<QPushButton*>("cancel");
+      (ok->isVisible() ? ok : cancel)->click();
+    }
+    EXPECT_TRUE(WaitFor([&] { return results_.size() > before; }));
+    return log;
+  }
+
+  bool PortIsFree() {
+    std::string error;
+    auto port = serial::SerialPort::Open(sim_->Path(), &error);
+    return port != nullptr;
+  }
+
+  veldt_test::TempDir dir_;
+  std::string image_;
+  QtSettingsStore store_;
+  std::unique_ptr<vantsim::LoaderLine> sim_;
+  std::unique_ptr<DownloaderModel> model_;
+  std::unique_ptr<MainWindow> window_;
+  std::vector<int> results_;
+};
+
+TEST_F(MainWindowTest, QueryShowsRevisionOrUsercode) {
+  StartSim();
+  OpenWindow();
+  EXPECT_EQ(window_->DescriptionField(), "02Jan14");
+  EXPECT_EQ(window_->RevisionField(), "Not queried");
+  ASSERT_GE(window_->PortBox()->findText(QString::fromStdString(sim_->Path())), 0);
+  window_->PortBox()->setCurrentText(QString::fromStdString(sim_->Path()));
+  QTest::mouseClick(window_->findChild<QPushButton*>("query"), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !window_->Querying(); }));
+  EXPECT_EQ(window_->RevisionField(), "VNT 01Jan14");
+  EXPECT_TRUE(PortIsFree());
+
+  // A CPLD update file asks for the usercode with the file's index.
+  std::vector<uint8_t> cpld(48, 0);
+  cpld[0] = 0xDD, cpld[1] = 0xBA, cpld[2] = 0x69, cpld[3] = 0x68;
+  std::memcpy(&cpld[4], kType, std::strlen(kType));
+  cpld[24] = 0x02;
+  std::memcpy(&cpld[25], "VU02", 4);
+  cpld.push_back(0x00);  // XCOMPLETE
+  window_->FileBox()->setEditText(QString::fromStdString(dir_.Write("cpld.vld", cpld)));
+  EXPECT_EQ(window_->DescriptionField(), "VU02");
+  window_->Query();
+  ASSERT_TRUE(WaitFor([&] { return !window_->Querying(); }));
+  EXPECT_EQ(window_->RevisionField(), "VU01");
+  auto requests = sim_->Requests();
+  EXPECT_NE(std::find(requests.begin(), requests.end(), ":U02"), requests.end());
+
+  // With the loader gone the field says so, and the window goes on working.
+  sim_.reset();
+  window_->Query();
+  ASSERT_TRUE(WaitFor([&] { return !window_->Querying(); }));
+  EXPECT_TRUE(window_->RevisionField() == "COM: Unavailable" ||
+              window_->RevisionField() == "Module unresponsive")
+      << window_->RevisionField().toStdString();
+}
+
+TEST_F(MainWindowTest, DownloadAddsRecentFileAndSavesItAtClose) {
+  StartSim();
+  OpenWindow();
+  window_->PortBox()->setCurrentText(QString::fromStdString(sim_->Path()));
+  BoxAnswerer boxes;
+  std::string log = Download();
+  EXPECT_NE(log.find("Module programmed successfully.  Change switch to NORMAL."),
+            std::string::npos)
+      << log;
+  ASSERT_EQ(results_.back(), 1);
+  EXPECT_EQ(boxes.titles, QStringList{"Commit Firmware?"});
+  EXPECT_TRUE(PortIsFree());
+  EXPECT_EQ(model_->RecentFiles(), std::vector<std::string>{image_});
+  EXPECT_EQ(window_->FileBox()->count(), 1);
+
+  // The Recent Files submenu lists it; choosing it fills the file box.
+  window_->FileBox()->setEditText("");
+  QMenu* file_menu = window_->menuBar()->actions().at(0)->menu();
+  emit file_menu->aboutToShow();
+  auto actions = window_->RecentMenu()->actions();
+  ASSERT_EQ(actions.size(), 1);
+  EXPECT_EQ(actions[0]->data().toInt(), 20000);
+  actions[0]->trigger();
+  EXPECT_EQ(window_->FileBox()->currentText().toStdString(), image_);
+
+  window_.reset();  // the window saves the recent files as it goes
+  QtSettingsStore again;
+  EXPECT_EQ(LoadRecentFiles(again), std::vector<std::string>{image_});
+}
+
+TEST_F(MainWindowTest, AutoStartUsesCommandLineSettingsOnce) {
+  StartSim();
+  BoxAnswerer boxes;
+  OpenWindow(/*auto_start=*/true);
+  ASSERT_TRUE(WaitFor([&] { return Progress() && !Progress()->Running(); }, 60000));
+  EXPECT_NE(Progress()->LogText().find("Module programmed successfully."), std::string::npos);
+  Progress()->findChild<QPushButton*>("ok")->click();
+  ASSERT_TRUE(WaitFor([&] { return !results_.empty(); }));
+  EXPECT_EQ(results_.back(), 1);
+  EXPECT_FALSE(model_->AutoStart());
+}
+
+TEST_F(MainWindowTest, SetRetriesOneStoresThree) {
+  OpenWindow();
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<RetriesDialog*>(w)) {
+        d->findChild<QLineEdit*>("retries")->setText("1");
+        d->findChild<QPushButton*>("ok")->click();
+      }
+  });
+  window_->SetRetries();
+  EXPECT_EQ(model_->Settings().retries, 3);
+}
+
+struct BadCase {
+  const char* name;
+  std::vector<uint8_t> (*image)();
+  const char* fault;  // loader fault, "" for none
+  const char* message;  // part of the error box text
+};
+
+std::vector<uint8_t> GoodImage() { return veldt_test::FirmwareImage(kType, "02Jan14", 1100); }
+std::vector<uint8_t> OverlongBlock() {
+  auto v = GoodImage();
+  v[52] = 0xFF, v[53] = 0xFF;  // block length far beyond the end of the file
+  return v;
+}
+std::vector<uint8_t> ShortHeader() { return std::vector<uint8_t>(GoodImage().begin(), GoodImage().begin() + 30); }
+
+TEST_F(MainWindowTest, BadInputStopsTheRunClosesThePortAndKeepsTheWindow) {
+  const BadCase cases[] = {
+      {"overlong block", OverlongBlock, "", "is damaged"},
+      {"short header", ShortHeader, "", "Unable to read input file"},
+      {"garbage to erase", GoodImage, "E=garbage", "Unable to erase, Status = 256"},
+      {"adapter pulled", GoodImage, "X@1=hangup", ""},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    image_ = dir_.Write(std::string(c.name) + ".vld", c.image());
+    vantsim::LoaderConfig config;
+    if (*c.fault) {
+      vantsim::LoaderFault fault;
+      std::string error;
+      ASSERT_TRUE(vantsim::ParseLoaderFault(c.fault, &fault, &error)) << error;
+      config.faults.push_back(fault);
+    }
+    // The expected image is read from a good copy.
+    std::string real = image_;
+    image_ = dir_.Write("good.vld", GoodImage());
+    StartSim(config);
+    image_ = real;
+    model_.reset();
+    window_.reset();
+    results_.clear();
+    OpenWindow();
+    model_->Settings().prompt = false;
+    window_->PortBox()->setCurrentText(QString::fromStdString(sim_->Path()));
+    BoxAnswerer boxes;
+    std::string log = Download();
+    EXPECT_EQ(results_.back(), 0);
+    ASSERT_FALSE(boxes.titles.isEmpty()) << log;
+    EXPECT_EQ(boxes.titles.front(), "VELDT Error");
+    EXPECT_TRUE(boxes.texts.front().contains(c.message)) << boxes.texts.front().toStdString();
+    EXPECT_EQ(log.find("Module programmed successfully"), std::string::npos);
+    EXPECT_TRUE(model_->RecentFiles().empty());
+    if (!sim_->HungUp()) EXPECT_TRUE(PortIsFree());
+    // The program keeps running: the window still queries.
+    EXPECT_TRUE(window_->isVisible());
+  }
+}
+
+}  // namespace
+}  // namespace veldt

@@ -1,0 +1,162 @@
+#include "vantsim/loader/loader_line.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace vantsim {
+
+namespace {
+
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The rate the downloader set on its side; a pty shares one set of line
+// settings between its two ends.
+int LineBaud(int master_fd) {
+  struct termios tio;
+  if (tcgetattr(master_fd, &tio) != 0) return 0;
+  switch (cfgetospeed(&tio)) {
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+LoaderLine::LoaderLine(const LoaderConfig& config, RequestLog* log)
+    : own_log_(log ? nullptr : std::make_unique<RequestLog>(nullptr, false, true)),
+      log_(log ? log : own_log_.get()),
+      engine_(config, *log_) {}
+
+std::unique_ptr<LoaderLine> LoaderLine::Start(const LoaderConfig& config,
+                                              std::string* error,
+                                              const std::string& symlink_path,
+                                              RequestLog* log) {
+  std::unique_ptr<LoaderLine> line(new LoaderLine(config, log));
+  line->pty_ = serial::Pty::Create(error, symlink_path);
+  if (!line->pty_) return nullptr;
+  line->path_ = line->pty_->Path();
+  if (pipe(line->wake_) != 0) {
+    if (error) *error = "cannot create a pipe";
+    return nullptr;
+  }
+  line->thread_ = std::thread([p = line.get()] { p->Run(); });
+  return line;
+}
+
+LoaderLine::~LoaderLine() {
+  Stop();
+  if (thread_.joinable()) thread_.join();
+  for (int fd : wake_)
+    if (fd >= 0) close(fd);
+}
+
+void LoaderLine::Stop() {
+  stop_ = true;
+  if (wake_[1] >= 0) {
+    char c = 's';
+    (void)!write(wake_[1], &c, 1);
+  }
+}
+
+void LoaderLine::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void LoaderLine::Hangup() {
+  char c = 'h';
+  (void)!write(wake_[1], &c, 1);
+  // The line thread owns the descriptors; wait until it has let them go.
+  while (!hung_up_ && !stop_)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void LoaderLine::Run() {
+  const int master = pty_->master_fd();
+  auto hang_up = [this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pty_.reset();
+    hung_up_ = true;
+  };
+  while (!stop_) {
+    int timeout = 200;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      int64_t deadline = engine_.NextDeadline();
+      if (deadline >= 0)
+        timeout = static_cast<int>(std::max<int64_t>(0, (deadline - NowMicros()) / 1000 + 1));
+    }
+    struct pollfd fds[2] = {{master, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    int r = poll(fds, 2, timeout);
+    if (r < 0 && errno != EINTR) break;
+    if (fds[1].revents & POLLIN) {
+      char c;
+      if (read(wake_[0], &c, 1) == 1 && c == 'h') {
+        hang_up();
+        return;
+      }
+      continue;  // stop requested
+    }
+    std::string reply;
+    bool hangup = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (fds[0].revents & POLLIN) {
+        uint8_t buf[256];
+        ssize_t n = read(master, buf, sizeof buf);
+        int rate = LineBaud(master);
+        for (ssize_t i = 0; i < n; ++i) {
+          if (rate == engine_.Baud()) {
+            engine_.Receive(buf[i], NowMicros());
+          } else {
+            log_->Event("byte at " + std::to_string(rate) + " baud ignored");
+          }
+        }
+      }
+      engine_.OnTimer(NowMicros());
+      int b;
+      while ((b = engine_.NextByte(NowMicros())) >= 0) reply.push_back(static_cast<char>(b));
+      hangup = engine_.HungUp();
+    }
+    if (hangup) {
+      hang_up();
+      return;
+    }
+    size_t done = 0;
+    while (done < reply.size()) {
+      ssize_t w = write(master, reply.data() + done, reply.size() - done);
+      if (w <= 0) break;
+      done += static_cast<size_t>(w);
+    }
+  }
+}
+
+std::vector<std::string> LoaderLine::Requests() const { return log_->Lines(); }
+
+std::map<uint32_t, uint8_t> LoaderLine::Flash() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return engine_.Flash();
+}
+
+std::vector<std::string> LoaderLine::Frames() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return engine_.Frames();
+}
+
+int LoaderLine::Baud() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return engine_.Baud();
+}
+
+}  // namespace vantsim

@@ -1,0 +1,65 @@
+#pragma once
+// The loader engine on a pseudo-terminal: a thread reads what the
+// downloader writes to the slave side, hands it to the engine when the line
+// runs at the engine's rate (otherwise the bytes are noise to the loader and
+// dropped), and writes the replies back.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/serial/pty.h"
+#include "vantsim/loader/loader_engine.h"
+#include "vantsim/request_log.h"
+
+namespace vantsim {
+
+class LoaderLine {
+ public:
+  // Creates the pty (with symlink_path pointing at it, if given) and starts
+  // the thread. Requests go to log; null keeps them in memory only.
+  static std::unique_ptr<LoaderLine> Start(const LoaderConfig& config,
+                                           std::string* error,
+                                           const std::string& symlink_path = "",
+                                           RequestLog* log = nullptr);
+  ~LoaderLine();  // stops the thread and removes the pty
+
+  // The path a downloader opens.
+  const std::string& Path() const { return path_; }
+
+  // Request lines so far (see LoaderEngine), in order.
+  std::vector<std::string> Requests() const;
+  // Snapshots of the engine's state.
+  std::map<uint32_t, uint8_t> Flash() const;
+  std::vector<std::string> Frames() const;
+  int Baud() const;
+
+  // Pulls the plug: both sides of the pty close, as when a USB adapter is
+  // removed. Also what a Hangup fault does.
+  void Hangup();
+  bool HungUp() const { return hung_up_; }
+
+  // Blocks until the line is hung up or Stop is called (for vantsim's main).
+  void Wait();
+  void Stop();
+
+ private:
+  LoaderLine(const LoaderConfig& config, RequestLog* log);
+  void Run();
+
+  std::unique_ptr<RequestLog> own_log_;
+  RequestLog* log_;
+  mutable std::mutex mutex_;  // guards engine_ and pty_
+  LoaderEngine engine_;
+  std::unique_ptr<serial::Pty> pty_;
+  std::string path_;
+  int wake_[2] = {-1, -1};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> hung_up_{false};
+  std::thread thread_;
+};
+
+}  // namespace vantsim

@@ -1,0 +1,31 @@
+#include "vantsw/comm/link/framing.h"
+
+#include "vantsw/comm/symax/symax_framing.h"
+
+// One row per framing mode. The line framing (2) and the RTU (5) and ASCII
+// (6) framings join this table with their drivers; until then such a link
+// sends nothing and ignores what it receives.
+static const Framing kSyMaxFraming = {SyMaxTransmitChar, SyMaxReceiveChar, nullptr};
+
+const Framing* FindFraming(int framing_mode) {
+  switch (framing_mode) {
+    case 1:
+      return &kSyMaxFraming;
+    default:
+      return nullptr;
+  }
+}
+
+int TransmitChar(LinkHandle& h) {
+  const Framing* f = FindFraming(h.framing_mode);
+  return f ? f->transmit(h) : kNoByte;
+}
+
+void ReceiveChar(LinkHandle& h, uint8_t byte) {
+  if (const Framing* f = FindFraming(h.framing_mode)) f->receive(h, byte);
+}
+
+void ShortReadDone(LinkHandle& h) {
+  const Framing* f = FindFraming(h.framing_mode);
+  if (f && f->short_read) f->short_read(h);
+}

@@ -1,0 +1,24 @@
+// The character machines of the serial links, chosen by the handle's framing
+// mode. Each framing (Sy/Max, line, RTU, ASCII) brings its own pair; the
+// transport only ever calls these two entry points. Both run with the
+// handle's lock held.
+#pragma once
+
+#include <cstdint>
+
+#include "vantsw/comm/link_handle.h"
+
+struct Framing {
+  int (*transmit)(LinkHandle& h);               // next byte, or kNoByte
+  void (*receive)(LinkHandle& h, uint8_t byte);  // every received byte in order
+  // Called after a read that came back short (silence on the line); RTU
+  // framing ends its frame there. May be null.
+  void (*short_read)(LinkHandle& h);
+};
+
+// The framing of a mode, or null while no driver provides it.
+const Framing* FindFraming(int framing_mode);
+
+int TransmitChar(LinkHandle& h);
+void ReceiveChar(LinkHandle& h, uint8_t byte);
+void ShortReadDone(LinkHandle& h);

@@ -1,0 +1,35 @@
+// What runs about every 10 ms while a transfer waits for its reply.
+#include "vantsw/comm/setup/link_setup.h"
+#include "vantsw/ui/hotkeys.h"
+#include "vantsw/ui/keys.h"
+#include "vantsw/ui/screen.h"
+
+int LinkIdleCallback(std::uintptr_t /*argument*/) {
+  SetupState& s = Setup();
+  // Only keys typed at the console: keys already queued stay where they
+  // are, or each wait step would take the first one and re-queue it.
+  int key = ReadKey(0);
+  if (key != 0 && !DispatchHotKey(key, -1)) {
+    StuffKey(key);
+    switch (key) {
+      case kKeyEsc:
+        s.key_pending = 2;
+        return 0;  // aborts the transfer
+      case kKeyUp:
+      case kKeyDown:
+      case kKeyLeft:
+      case kKeyRight:
+      case kKeyPageUp:
+      case kKeyPageDown:
+        s.key_pending = 2;
+        break;
+      default:
+        s.key_pending = 1;
+        break;
+    }
+  }
+  static const char kSpinner[] = "|\\-/";
+  const char turn[2] = {kSpinner[s.spinner++ % 4], '\0'};
+  PutText(turn, 1, 80, 1, ' ', 0);
+  return 1;
+}

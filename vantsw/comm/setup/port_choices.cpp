@@ -1,0 +1,17 @@
+#include "vantsw/comm/setup/port_choices.h"
+
+#include <algorithm>
+
+#include "vantsw/comm/setup/setup_state.h"
+
+PortChoices::PortChoices(int max_width) {
+  for (const std::string& port : Setup().ports) {
+    std::string shown = port;
+    if (static_cast<int>(shown.size()) > max_width && max_width > 1)
+      shown = "~" + shown.substr(shown.size() - static_cast<size_t>(max_width - 1));
+    width_ = std::max(width_, static_cast<int>(shown.size()));
+    names_.push_back(std::move(shown));
+  }
+  for (const std::string& name : names_) pointers_.push_back(name.c_str());
+  pointers_.push_back(nullptr);
+}

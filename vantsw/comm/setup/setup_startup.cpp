@@ -1,0 +1,57 @@
+// Start-up from the setup file, and saving it.
+#include "vantsw/comm/setup/link_setup.h"
+#include "vantsw/comm/setup/setup_file.h"
+#include "vantsw/ui/error_window.h"
+#include "vantsw/ui/hotkeys.h"
+#include "vantsw/ui/keys.h"
+#include "vantsw/ui/menu.h"
+
+namespace {
+PrintScreenRoutine g_print_screen = nullptr;
+}  // namespace
+
+void SetPrintScreenRoutine(PrintScreenRoutine routine) { g_print_screen = routine; }
+
+LinkHandle* ReadSetupFile(const std::string& file_name) {
+  SetupState& s = Setup();
+  s.current_link = nullptr;
+  s.file_name = file_name;
+  InstallErrorWindowSources();
+  FillPortList();
+  s.record = SetupRecord{};
+
+  SetupRecord loaded;
+  switch (LoadSetupRecord(file_name, &loaded)) {
+    case SetupLoad::kOk:
+      s.record = loaded;
+      if (s.record.link_port < s.ports.size()) {
+        ConnectLink();
+      } else {
+        ErrorWindow("The saved link is not in current choices.");
+        ConfigureThisComputer();
+      }
+      break;
+    case SetupLoad::kShort:
+      s.record = DefaultSetupRecord();
+      ErrorWindow("Can't read setup file. Use SETUP to change it");
+      ConfigureThisComputer();
+      break;
+    case SetupLoad::kMissing:
+      s.record = DefaultSetupRecord();
+      ErrorWindow("Can't locate setup file.");
+      ConfigureThisComputer();
+      break;
+  }
+  if (g_print_screen) AddHotKey(kKeyF1, g_print_screen);
+  return s.current_link;
+}
+
+void SaveSetup() {
+  SetupState& s = Setup();
+  if (!Confirm("Write setup to startup file?")) return;
+  switch (StoreSetupRecord(s.file_name, s.record)) {
+    case SetupStore::kOk: break;
+    case SetupStore::kOpenFailed: ErrorWindow("Can't open setup file"); break;
+    case SetupStore::kWriteFailed: ErrorWindow("Can't save setup file"); break;
+  }
+}

@@ -1,0 +1,349 @@
+#include "vantsw/comm/symax/symax_framing.h"
+
+#include "vantsw/comm/link/crc16.h"
+#include "vantsw/comm/link/link_queue.h"
+#include "vantsw/comm/link/link_state.h"
+
+namespace {
+
+// Transmit states.
+enum : uint8_t {
+  kTxIdle = 0,
+  kTxStart = 1,
+  kTxSoh = 2,
+  kTxSeq = 3,
+  kTxRoute = 4,
+  kTxStx = 5,
+  kTxData = 6,
+  kTxEtx = 7,
+  kTxCheckHigh = 8,
+  kTxCheckLow = 9,
+  kTxAwaitAck = 10,
+};
+
+// Receive states.
+enum : uint8_t {
+  kRxIdle = 0,
+  kRxSeq = 1,
+  kRxRoute = 2,
+  kRxData = 3,
+  kRxCheckHigh = 4,
+  kRxCheckLow = 5,
+};
+
+constexpr int kEnquiries = 32;
+constexpr int kFillsPerEnquiry = 10;
+constexpr int kRetries = 8;
+constexpr uint16_t kRouteRoom = 16;
+
+bool CrcMode(const LinkHandle& h) { return h.tx_flags & kTxCrc; }
+
+uint16_t CheckStart(const LinkHandle& h) { return CrcMode(h) ? 0xFFFF : 0; }
+
+// The checksum is the two's complement of the byte sum, kept as a running
+// difference; the CRC is the Modbus one.
+uint16_t CheckAdd(const LinkHandle& h, uint16_t check, uint8_t byte) {
+  return CrcMode(h) ? Crc16Step(check, byte) : static_cast<uint16_t>(check - byte);
+}
+
+void DropMessageBeingSent(LinkHandle& h) {
+  PutToPool(h.tx_msg);
+  h.tx_msg = nullptr;
+  h.tx_state = kTxIdle;
+}
+
+int FrameStates(LinkHandle& h) {
+  for (;;) {
+    switch (h.tx_state) {
+      case kTxIdle:
+        h.tx_msg = h.send_queue.Take();
+        if (!h.tx_msg) return kNoByte;
+        h.retry_count = kRetries;
+        h.tx_state = kTxStart;
+        continue;
+      case kTxStart:
+        h.tx_check = CheckStart(h);
+        h.tx_state = kTxSoh;
+        h.tx_flags |= kTxInControl;
+        return kDLE;
+      case kTxSoh:
+        h.tx_state = kTxSeq;
+        return kSOH;
+      case kTxSeq:
+        h.tx_cursor = h.tx_msg->route;
+        h.tx_check = CheckAdd(h, h.tx_check, h.seq_char);
+        h.tx_state = kTxRoute;
+        return h.seq_char;
+      case kTxRoute: {
+        // A route area always ends in 0xFF; the bound only guards a damaged one.
+        uint8_t c = h.tx_cursor < h.tx_msg->route + kRouteAreaSize ? *h.tx_cursor++ : 0xFF;
+        if (c == 0xFF) {
+          h.tx_check = CheckAdd(h, h.tx_check, kDLE);
+          h.tx_state = kTxStx;
+          h.tx_flags |= kTxInControl;
+          return kDLE;
+        }
+        h.tx_check = CheckAdd(h, h.tx_check, c);
+        return c;
+      }
+      case kTxStx:
+        h.tx_cursor = h.tx_msg->data;
+        h.tx_count = h.tx_msg->length <= kDataAreaSize ? h.tx_msg->length : kDataAreaSize;
+        h.tx_check = CheckAdd(h, h.tx_check, kSTX);
+        h.tx_state = kTxData;
+        return kSTX;
+      case kTxData: {
+        if (h.tx_count == 0) {
+          h.tx_check = CheckAdd(h, h.tx_check, kDLE);
+          h.tx_state = kTxEtx;
+          h.tx_flags |= kTxInControl;
+          return kDLE;
+        }
+        uint8_t c = *h.tx_cursor++;
+        --h.tx_count;
+        if (c == kDLE) {
+          // The doubled DLE counts twice in the check.
+          h.tx_flags |= kTxSecondDle;
+          h.tx_check = CheckAdd(h, h.tx_check, kDLE);
+        }
+        h.tx_check = CheckAdd(h, h.tx_check, c);
+        return c;
+      }
+      case kTxEtx:
+        h.tx_check = CheckAdd(h, h.tx_check, kETX);
+        h.tx_state = CrcMode(h) ? kTxCheckHigh : kTxCheckLow;
+        h.tx_flags |= kTxInControl;
+        return kETX;
+      case kTxCheckHigh:
+        h.tx_flags |= kTxInControl;
+        h.tx_state = kTxCheckLow;
+        return h.tx_check >> 8;
+      case kTxCheckLow:
+        h.enq_count = kEnquiries;
+        h.wait_count = kFillsPerEnquiry;
+        h.tx_state = kTxAwaitAck;
+        return h.tx_check & 0xFF;
+      case kTxAwaitAck:
+        // Fill bytes keep the line busy and are the clock of the enquiries.
+        if (h.wait_count > 0) {
+          --h.wait_count;
+          return kFill;
+        }
+        if (h.enq_count > 0) {
+          --h.enq_count;
+          h.tx_flags |= kTxEnqDue;
+          h.wait_count = kFillsPerEnquiry;
+          return kDLE;
+        }
+        DropMessageBeingSent(h);  // nobody answers: give the frame up
+        continue;
+      default:
+        DropMessageBeingSent(h);
+        continue;
+    }
+  }
+}
+
+// ---- receiver ----
+
+void ReceiveError(LinkHandle& h) {
+  h.ack_char = kNAK;
+  h.tx_flags |= kTxAckRequested;
+  PutToPool(h.rx_msg);
+  h.rx_msg = nullptr;
+  h.rx_state = kRxIdle;
+  StartTransmitter(h);
+}
+
+void Acknowledged(LinkHandle& h, uint8_t byte);
+
+void NegativeAcknowledged(LinkHandle& h) {
+  if (h.tx_state == kTxIdle) return;
+  if (h.retry_count > 0) {
+    --h.retry_count;
+    h.tx_state = kTxStart;  // send the frame again, same sequence character
+  } else {
+    DropMessageBeingSent(h);
+  }
+  StartTransmitter(h);
+}
+
+void Acknowledged(LinkHandle& h, uint8_t byte) {
+  if (h.tx_state != kTxAwaitAck) return;
+  if (byte != h.seq_char) {
+    NegativeAcknowledged(h);
+    return;
+  }
+  DropMessageBeingSent(h);
+  h.seq_char = h.seq_char == kDC1 ? kDC2 : kDC1;
+  StartTransmitter(h);
+}
+
+void FrameDone(LinkHandle& h) {
+  MessageBuffer* b = h.rx_msg;
+  h.rx_msg = nullptr;
+  b->length = static_cast<uint16_t>(kDataAreaSize - h.rx_room);
+  // Only a reply to the request being waited for reaches the caller; an old
+  // duplicate is acknowledged all the same so that the peer stops sending it.
+  if (b->length >= 2 && b->data[1] == h.expected_transaction)
+    QueueReply(h, b);
+  else
+    PutToPool(b);
+  h.ack_char = h.rx_seq;
+  h.tx_flags |= kTxAckRequested;
+  h.rx_state = kRxIdle;
+  StartTransmitter(h);
+}
+
+void ReceiveStates(LinkHandle& h, uint8_t byte, bool after_dle) {
+  switch (h.rx_state) {
+    case kRxIdle:
+      if (!(after_dle && byte == kSOH)) return;  // fill bytes and noise
+      h.rx_msg = TakeFromPool();
+      if (!h.rx_msg) {
+        h.tx_flags |= kTxBusyRequested;
+        StartTransmitter(h);
+        return;
+      }
+      h.rx_check = CheckStart(h);
+      h.rx_state = kRxSeq;
+      return;
+    case kRxSeq:
+      if (after_dle || (byte != kDC1 && byte != kDC2)) return ReceiveError(h);
+      h.rx_seq = byte;
+      h.rx_check = CheckAdd(h, h.rx_check, byte);
+      h.rx_cursor = h.rx_msg->route;
+      h.rx_room = kRouteRoom;
+      h.rx_state = kRxRoute;
+      return;
+    case kRxRoute:
+      if (after_dle) {
+        if (byte != kSTX) return ReceiveError(h);
+        h.rx_check = CheckAdd(h, h.rx_check, kDLE);
+        h.rx_check = CheckAdd(h, h.rx_check, kSTX);
+        *h.rx_cursor++ = 0xFF;
+        *h.rx_cursor++ = 0xFF;
+        h.rx_cursor = h.rx_msg->data;
+        h.rx_room = kDataAreaSize;
+        h.rx_state = kRxData;
+        return;
+      }
+      if (h.rx_room == 0) return ReceiveError(h);
+      *h.rx_cursor++ = byte;
+      --h.rx_room;
+      h.rx_check = CheckAdd(h, h.rx_check, byte);
+      return;
+    case kRxData:
+      if (after_dle && byte == kETX) {
+        h.rx_check = CheckAdd(h, h.rx_check, kDLE);
+        h.rx_check = CheckAdd(h, h.rx_check, kETX);
+        h.rx_state = CrcMode(h) ? kRxCheckHigh : kRxCheckLow;
+        h.rx_flags |= kRxCheckByte;
+        return;
+      }
+      if (h.rx_room == 0) return ReceiveError(h);
+      if (after_dle) {
+        if (byte != kDLE) return ReceiveError(h);
+        h.rx_check = CheckAdd(h, h.rx_check, kDLE);
+      }
+      h.rx_check = CheckAdd(h, h.rx_check, byte);
+      *h.rx_cursor++ = byte;
+      --h.rx_room;
+      return;
+    case kRxCheckHigh:
+      if (byte != (h.rx_check >> 8)) return ReceiveError(h);
+      h.rx_flags |= kRxCheckByte;
+      h.rx_state = kRxCheckLow;
+      return;
+    case kRxCheckLow:
+      if (byte != (h.rx_check & 0xFF)) return ReceiveError(h);
+      FrameDone(h);
+      return;
+    default:
+      ReceiveError(h);
+      return;
+  }
+}
+
+}  // namespace
+
+int SyMaxTransmitChar(LinkHandle& h) {
+  // Nothing may come between a DLE and its partner, or between ETX and the
+  // check: control sequences wait for the next gap.
+  if (h.tx_flags & kTxInControl) {
+    h.tx_flags &= ~kTxInControl;
+    return FrameStates(h);
+  }
+  if (h.tx_flags & kTxEnqDue) {
+    h.tx_flags &= ~kTxEnqDue;
+    return kENQ;
+  }
+  if (h.tx_flags & kTxSecondDle) {
+    h.tx_flags &= ~kTxSecondDle;
+    return kDLE;
+  }
+  if (h.tx_flags & kTxAckCharDue) {
+    h.tx_flags &= ~kTxAckCharDue;
+    return h.ack_char;
+  }
+  if (h.tx_flags & kTxSynDue) {
+    h.tx_flags &= ~kTxSynDue;
+    return kSYN;
+  }
+  if (h.tx_flags & kTxAckRequested) {
+    h.tx_flags = (h.tx_flags & ~kTxAckRequested) | kTxAckCharDue;
+    return kDLE;
+  }
+  if (h.tx_flags & kTxBusyRequested) {
+    h.tx_flags = (h.tx_flags & ~kTxBusyRequested) | kTxSynDue;
+    return kDLE;
+  }
+  return FrameStates(h);
+}
+
+void SyMaxReceiveChar(LinkHandle& h, uint8_t byte) {
+  if (h.rx_flags & kRxAfterDle) {
+    h.rx_flags &= ~kRxAfterDle;
+    switch (byte) {
+      case kSOH:
+        // A new frame start drops whatever frame was in progress.
+        if (h.rx_state != kRxIdle) {
+          PutToPool(h.rx_msg);
+          h.rx_msg = nullptr;
+          h.rx_state = kRxIdle;
+        }
+        ReceiveStates(h, byte, true);
+        return;
+      case kENQ:
+        h.tx_flags |= kTxAckRequested;  // repeat the last acknowledgement
+        StartTransmitter(h);
+        return;
+      case kDC1:
+      case kDC2:
+        Acknowledged(h, byte);
+        return;
+      case kNAK:
+        NegativeAcknowledged(h);
+        return;
+      case kSYN:
+        // Busy: while waiting this becomes a retransmission (the byte never
+        // equals the sequence character) with the retries restored.
+        h.retry_count = kRetries;
+        Acknowledged(h, byte);
+        return;
+      default:
+        ReceiveStates(h, byte, true);
+        return;
+    }
+  }
+  if (h.rx_flags & kRxCheckByte) {
+    h.rx_flags &= ~kRxCheckByte;
+    ReceiveStates(h, byte, false);
+    return;
+  }
+  if (byte == kDLE) {
+    h.rx_flags |= kRxAfterDle;
+    return;
+  }
+  ReceiveStates(h, byte, false);
+}

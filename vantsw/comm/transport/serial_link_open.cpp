@@ -1,0 +1,149 @@
+// Opening the serial links (Sy/Max, gateway, Modbus RTU and ASCII) and
+// changing their line settings.
+#include <algorithm>
+#include <new>
+
+#include "common/serial/serial_port.h"
+#include "vantsw/comm/link.h"
+#include "vantsw/comm/link/link_state.h"
+#include "vantsw/comm/symax/symax_requests.h"
+#include "vantsw/comm/transport/serial_transport.h"
+
+namespace {
+
+// Every serial link open adds this many buffers to the program-wide pool.
+constexpr int kBuffersPerLink = 3;
+
+// Read interval in ms: about two character times plus a margin, the frame
+// clock of the RTU framing.
+int ReadIntervalMs(int baud) { return 4 + 153996 / baud; }
+
+bool SerialLinkType(int t) {
+  return t == kLinkSyMax || t == kLinkGateway || t == kLinkModbusRtu || t == kLinkModbusAscii;
+}
+
+}  // namespace
+
+LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkRoute& route, bool raw) {
+  std::string name = serial::NormalizePortName(port);
+  std::unique_ptr<LinkHandle> h(new (std::nothrow) LinkHandle);
+  if (!h) {
+    SetLinkOpenError("Out of memory");
+    return nullptr;
+  }
+  h->net_to_net = net_to_net ? 1 : 0;
+  if (net_to_net) {
+    if (!MakeNetToNetRoute(route, &h->route)) {
+      SetLinkOpenError("A net-to-net route holds at most 7 drops");
+      return nullptr;
+    }
+  } else {
+    h->route = route;
+  }
+  h->read_size = h->chunk_size = raw ? kIoBufferSize : 8;
+
+  std::string error;
+  h->port = serial::SerialPort::Open(name, &error);
+  if (!h->port) {
+    SetLinkOpenError(error.empty() ? "Cannot open " + name : error);
+    return nullptr;
+  }
+  serial::LineSettings s = h->port->Settings();
+  s.baud = 9600;
+  s.parity = serial::Parity::Even;
+  s.parity_check = true;
+  s.data_bits = 8;
+  s.stop_bits = 1;
+  s.cts_flow = true;
+  s.xon_xoff = false;
+  // The raw framings leave RTS off between frames where the port can do it
+  // (RS-485 adapters); Sy/Max keeps it on.
+  s.rts = raw ? serial::RtsMode::Toggle : serial::RtsMode::On;
+  if (!h->port->Configure(s)) {
+    SetLinkOpenError(h->port->LastError());
+    return nullptr;
+  }
+  h->read_interval_ms = 20;
+  if (!StartSerialTransport(h.get())) return nullptr;
+  AddBuffersToPool(kBuffersPerLink);
+  SetLinkOpenError("");
+  return h.release();
+}
+
+LinkHandle* LinkOpenSyMax(const std::string& port, int net_to_net, const LinkRoute& route) {
+  return LinkOpenSerial(port, net_to_net != 0, route, false);
+}
+
+LinkHandle* LinkOpenGateway(const std::string& port, const LinkRoute& route) {
+  LinkHandle* h = LinkOpenSerial(port, false, route, true);
+  if (!h) return nullptr;
+  std::lock_guard<std::mutex> g(h->lock);
+  h->last_route_sent.count = 0xFFFF;
+  h->link_type = kLinkGateway;
+  h->framing_mode = 2;
+  return h;
+}
+
+static LinkHandle* OpenModbusSerial(const std::string& port, int drop, int type) {
+  LinkHandle* h = LinkOpenSerial(port, false, LinkRoute{}, true);
+  if (!h) return nullptr;
+  std::lock_guard<std::mutex> g(h->lock);
+  h->link_type = type;
+  h->framing_mode = static_cast<uint8_t>(type);
+  h->route.count = static_cast<uint16_t>(drop);
+  return h;
+}
+
+LinkHandle* LinkOpenModbusRtu(const std::string& port, int drop) {
+  return OpenModbusSerial(port, drop, kLinkModbusRtu);
+}
+
+LinkHandle* LinkOpenModbusAscii(const std::string& port, int drop) {
+  return OpenModbusSerial(port, drop, kLinkModbusAscii);
+}
+
+int LinkSetParameters(LinkHandle* h, int baud, int parity, int stop_bits, uint16_t reply_timeout,
+                      uint8_t data_bits) {
+  if (!LinkValid(h)) return 0;
+  h->reply_timeout = reply_timeout;
+  if (!SerialLinkType(h->link_type) || !h->port) return 1;
+  if (baud <= 0) {
+    SetLinkError(h, "Illegal baud rate %d", baud);
+    return 0;
+  }
+  std::lock_guard<std::mutex> g(h->port_lock);
+  serial::LineSettings s = h->port->Settings();
+  s.baud = baud;
+  switch (parity) {
+    case 0:
+      s.parity = serial::Parity::None;
+      s.parity_check = false;
+      break;
+    case 1:
+      s.parity = serial::Parity::Even;
+      s.parity_check = true;
+      break;
+    case 2:
+      s.parity = serial::Parity::Odd;
+      s.parity_check = true;
+      break;
+    case 3:
+      s.parity = serial::Parity::Space;
+      s.parity_check = true;
+      break;
+    case 4:
+      s.parity = serial::Parity::Mark;
+      s.parity_check = true;
+      break;
+    default:
+      break;  // parity as it was
+  }
+  s.data_bits = data_bits;
+  s.stop_bits = stop_bits == 2 ? 2 : 1;
+  if (!h->port->Configure(s)) {
+    SetLinkError(h, "%s", h->port->LastError().c_str());
+    return 0;
+  }
+  h->read_interval_ms = ReadIntervalMs(baud);
+  return 1;
+}

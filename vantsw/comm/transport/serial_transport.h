@@ -1,0 +1,14 @@
+// The serial transport of a link: one reader thread per link that feeds
+// received bytes to the receive machine and writes what the transmit pump
+// gathers.
+#pragma once
+
+#include "vantsw/comm/link_handle.h"
+
+// Starts the reader thread on the handle's open port. False (with the
+// reason in the open-error text) when the thread cannot be started.
+bool StartSerialTransport(LinkHandle* h);
+
+// Ends the reader thread and closes the port before returning, also while a
+// read or a write is outstanding. Does nothing for a link without a port.
+void StopSerialTransport(LinkHandle* h);

@@ -1,0 +1,30 @@
+#pragma once
+// What the editors need from the module when they run online. Offline they
+// are given no link and never reach for one. The communications side
+// supplies an implementation over the current link.
+
+#include <cstdint>
+#include <string>
+
+#include "vantsw/config/module_config.h"
+
+namespace vantsw::config {
+
+class ModuleLink {
+ public:
+  virtual ~ModuleLink() = default;
+  // Whole configuration, module to working copy and back.
+  virtual bool FetchConfig(ModuleConfig& cfg) = 0;
+  virtual bool SendConfig(ModuleConfig& cfg) = 0;
+  // The layout the module found on the ring; count at most 256.
+  virtual bool ReadActualLayout(LayoutTable& layout, int& count) = 0;
+  virtual bool ReadRegisters(unsigned first, std::uint16_t* values, int n) = 0;
+  virtual bool WriteRegisters(unsigned first, const std::uint16_t* values, int n) = 0;
+  // F9 of the configuration screen: change this computer's communication
+  // setup (the link may be replaced).
+  virtual void ChangeCommSetup() {}
+  // Why the last call failed, shown literally.
+  virtual std::string LastError() = 0;
+};
+
+}  // namespace vantsw::config

@@ -1,0 +1,53 @@
+// The error window and its printf front end.
+#include "vantsw/ui/error_window.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "vantsw/ui/popup.h"
+#include "vantsw/ui/screen.h"
+
+namespace {
+// Shows the message and waits; returns the key that ended the wait.
+int ShowAndWait(const char* message, bool lineFeedEnds) {
+  const int n = static_cast<int>(std::strlen(message));
+  Popup* popup = PopupOpen(22, 75 - n, 24, 79, "ERROR");
+  PutText(message, 23, 77 - n, 0, ' ', 0x24);
+  int key;
+  for (;;) {
+    Beep();
+    key = WaitKey();
+    if (key == kKeyF10 || key == kKeyEsc) break;
+    if (lineFeedEnds && key == kKeyLineFeed) break;
+  }
+  PopupClose(&popup);
+  return key;
+}
+}  // namespace
+
+int ErrorWindow(const char* message) {
+  if (!message) message = "";
+  ErrorWindowSources& sources = ErrorSources();
+  const int trap = sources.trapErrors ? sources.trapErrors() : 1;
+  if (!trap) {
+    const std::string text = sources.linkError ? sources.linkError() : kNoLinkError;
+    PutText(text.c_str(), 25, 40, 40, ' ', kStyleAlert);
+    return 1;
+  }
+  return ShowAndWait(message, false) == kKeyF10 ? 1 : 0;
+}
+
+int ErrorMessage(const char* format, ...) {
+  char buffer[136];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return ErrorWindow(buffer);
+}
+
+int FieldError(const char* message) {
+  if (!message) message = "";
+  return ShowAndWait(message, true) == kKeyF10 ? 1 : 0;
+}

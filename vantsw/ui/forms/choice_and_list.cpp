@@ -1,0 +1,73 @@
+// The two field kinds with editors of their own: choice lists and number
+// lists.
+#include <algorithm>
+#include <cstring>
+
+#include "vantsw/ui/error_window.h"
+#include "vantsw/ui/forms/char_set.h"
+#include "vantsw/ui/forms/data_types.h"
+#include "vantsw/ui/forms/edit_line.h"
+#include "vantsw/ui/forms/fields.h"
+#include "vantsw/ui/keys.h"
+#include "vantsw/ui/screen.h"
+
+namespace {
+constexpr int kNumberListWidth = 31;
+}
+
+int ChoiceField(int row, int col, const char* const* list, std::uint16_t* index,
+                const char* exitKeys, std::uint32_t flags) {
+  static const char* const kEmpty[] = {"", nullptr};
+  if (list == nullptr || list[0] == nullptr) list = kEmpty;
+  int n = 0, width = 0;
+  for (; list[n] != nullptr; ++n) width = std::max(width, static_cast<int>(std::strlen(list[n])));
+  CharSet exits;
+  BuildCharSet(exitKeys, exits);
+  int i = *index % n;
+  for (;;) {
+    PutText(list[i], row, col, width, ' ', kStyleHighlight);
+    const int key = WaitKey();
+    switch (key) {
+      case ' ':
+      case kKeyRight:
+        i = (i + 1) % n;
+        continue;
+      case kKeyLeft:
+        i = (i + n - 1) % n;
+        continue;
+      case '+': case 'S': case 's': case 'Y': case 'y':
+        if (i < n - 1) ++i;
+        continue;
+      case '-': case 'N': case 'n':
+        if (i > 0) --i;
+        continue;
+      default:
+        break;
+    }
+    if (exits.Has(key)) {
+      // Esc leaves the choice as it was, like every other field.
+      if (key != kKeyEsc) *index = static_cast<std::uint16_t>(i);
+      PutText(list[*index % n], row, col, width, ' ', flags);
+      return key;
+    }
+  }
+}
+
+int EditNumberList(int row, int col, std::uint16_t* list, std::uint32_t flags) {
+  if (list[0] > kNumberListMax) list[0] = kNumberListMax;
+  char text[kNumberListWidth + 1 + 16];
+  FormatNumberList(text, list);
+  int key;
+  // A refused text is edited again as typed, the cursor at its end.
+  for (std::uint32_t editFlags = flags;;
+       editFlags = (flags | kEditFromBuffer) & ~kEditReplaceFirst) {
+    key = EditLine(text, row, col, kNumberListWidth, ' ', "0-9, ", "\r\x1b\x8a\x8b", editFlags);
+    if (key == kKeyEsc) break;
+    // More values than the list holds, or one beyond 16 bits, would be
+    // lost silently; the operator corrects the text instead.
+    if (ParseNumberList(list, text)) break;
+    FieldError("Unacceptable format of data");
+  }
+  ShowNumberList(row, col, list, flags);
+  return key;
+}

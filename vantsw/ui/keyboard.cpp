@@ -1,0 +1,62 @@
+// Key reading: the terminal's inputs become key codes, the type-ahead queue
+// comes first, and hot keys are dispatched before a key reaches the caller.
+#include "vantsw/ui/hotkeys.h"
+#include "vantsw/ui/screen_state.h"
+
+int ReadKey(int wait) {
+  ScreenState& s = Screen();
+  if (!s.console) return 0;
+  for (;;) {
+    if (s.cursorVisible) s.console->MoveCursor(s.cursorRow, s.cursorCol);
+    s.console->Flush();
+    // A poll never blocks, not even after skipping an ignored key.
+    if (wait >= 0 && !s.console->KeyWaiting()) return 0;
+    const int key = MapInputKey(s.console->ReadInput());
+    if (key == kKeyInsertMarker) {
+      s.insertMode = !s.insertMode;
+      if (s.cursorVisible) ShowCursor();
+      continue;
+    }
+    if (key == 0) continue;
+    return key;
+  }
+}
+
+int GetKey(int wait) {
+  ScreenState& s = Screen();
+  if (s.fullRedrawPending) FullRedraw();
+  for (;;) {
+    int key;
+    if (s.queued > 0) {
+      s.readIndex = (s.readIndex + 1) % kTypeAheadSize;
+      key = s.queue[s.readIndex];
+      --s.queued;
+    } else {
+      key = ReadKey(wait);
+      if (key == 0) return 0;
+    }
+    if (!DispatchHotKey(key, -1)) return key;
+  }
+}
+
+int WaitKey() { return GetKey(-1); }
+
+void StuffKey(int key) {
+  ScreenState& s = Screen();
+  if (s.queued >= kTypeAheadSize) {
+    // A full ring would overwrite keys not yet read; refusing the new key
+    // keeps the ones already typed in order.
+    Beep();
+    return;
+  }
+  s.writeIndex = (s.writeIndex + 1) % kTypeAheadSize;
+  s.queue[s.writeIndex] = static_cast<uint8_t>(key);
+  ++s.queued;
+}
+
+void StuffKeys(const char* keys) {
+  if (!keys) return;
+  for (const char* p = keys; *p; ++p) StuffKey(static_cast<uint8_t>(*p));
+}
+
+int KeysQueued() { return Screen().queued; }

@@ -1,0 +1,286 @@
+#define NCURSES_WIDECHAR 1
+#include "vantsw/ui/ncurses_console.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "vantsw/ui/cp437.h"
+#include "vantsw/ui/ncurses_keys.h"
+#include "vantsw/ui/terminal_guard.h"
+
+namespace {
+constexpr int kRows = 25, kCols = 80;
+
+void RestoreTerminal() {
+  if (!isendwin()) endwin();
+}
+
+class NcursesConsole : public Console {
+ public:
+  NcursesConsole() {
+    std::memset(chars_, ' ', sizeof chars_);
+    std::memset(attrs_, 0x17, sizeof attrs_);
+  }
+  ~NcursesConsole() override { Close(); }
+
+  int Open(std::string* why) override {
+    if (screen_) return 1;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+      *why = "vantsw needs a terminal on standard input and output.";
+      return 0;
+    }
+    std::setlocale(LC_ALL, "");
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    set_escdelay(25);  // a lone Esc must not feel slow
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (!screen_) {
+      *why = "vantsw cannot drive this terminal (check TERM).";
+      return 0;
+    }
+    if (LINES < kRows || COLS < kCols) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "The terminal is %d x %d; vantsw needs at least %d columns and %d rows. "
+                    "Enlarge the window and start again.",
+                    COLS, LINES, kCols, kRows);
+      *why = text;
+      endwin();
+      delscreen(screen_);
+      screen_ = nullptr;
+      return 0;
+    }
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    KeepInterruptKey();
+    if (has_colors()) {
+      start_color();
+      colors_ = COLORS;
+    }
+    DefineExtraKeySequences();
+    ArmTerminalGuard(RestoreTerminal);
+    small_ = false;
+    return 1;
+  }
+
+  void Close() override {
+    if (!screen_) return;
+    DisarmTerminalGuard();
+    curs_set(1);
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    std::fflush(stdout);
+  }
+
+  void Write(int row0, int col0, const char* text, int n, int attr) override {
+    for (int i = 0; i < n; ++i) {
+      const int c = col0 + i;
+      if (row0 < 0 || row0 >= kRows || c < 0 || c >= kCols) continue;
+      chars_[row0 * kCols + c] = static_cast<unsigned char>(text[i]);
+      attrs_[row0 * kCols + c] = static_cast<unsigned char>(attr);
+      if (!small_) DrawCell(row0, c);
+    }
+  }
+
+  void Fill(int row0, int col0, int n, char ch, int attr) override {
+    for (int i = row0 * kCols + col0; n > 0 && i < kRows * kCols; ++i, --n) {
+      if (i < 0) continue;
+      chars_[i] = static_cast<unsigned char>(ch);
+      attrs_[i] = static_cast<unsigned char>(attr);
+      if (!small_) DrawCell(i / kCols, i % kCols);
+    }
+  }
+
+  void MoveCursor(int row0, int col0) override {
+    cursorRow_ = row0 < kRows ? row0 : kRows - 1;
+    cursorCol_ = col0 < kCols ? col0 : kCols - 1;
+  }
+
+  void SetCursorVisible(bool visible, bool block) override {
+    visible_ = visible;
+    block_ = block;
+    if (screen_ && !small_) curs_set(visible ? (block ? 2 : 1) : 0);
+  }
+
+  void Beep() override {
+    if (screen_) beep();
+  }
+
+  void Flush() override {
+    if (!screen_ || small_) return;
+    move(cursorRow_, cursorCol_);
+    refresh();
+  }
+
+  int KeyWaiting() override {
+    if (pending_ != kInputNone) return 1;
+    if (!screen_) return 0;
+    nodelay(stdscr, TRUE);
+    const int input = Read();
+    nodelay(stdscr, FALSE);
+    if (input == kInputNone) return 0;
+    pending_ = input;
+    return 1;
+  }
+
+  int ReadInput() override {
+    if (pending_ != kInputNone) {
+      const int input = pending_;
+      pending_ = kInputNone;
+      return input;
+    }
+    if (!screen_) return 27;
+    for (;;) {
+      const int input = Read();
+      if (input != kInputNone) return input;
+    }
+  }
+
+ private:
+  // Raw mode would turn Ctrl-C into an ordinary key; the operator expects it
+  // to end the program, and the terminal guard then gives the terminal back.
+  // Ctrl-Z and Ctrl-\ stay ordinary keys (the terminal emulator sends them).
+  void KeepInterruptKey() {
+    struct termios t;
+    if (tcgetattr(STDIN_FILENO, &t) != 0) return;
+    t.c_lflag |= ISIG;
+    t.c_cc[VQUIT] = _POSIX_VDISABLE;
+    t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    def_prog_mode();
+  }
+
+  // One input, or kInputNone when a poll found nothing or a resize was
+  // handled.
+  int Read() {
+    wint_t wch = 0;
+    const int rc = get_wch(&wch);
+    if (rc == ERR) return kInputNone;
+    if (rc == KEY_CODE_YES) {
+      if (wch == KEY_RESIZE) {
+        OnResize();
+        return kInputNone;
+      }
+      return InputFromCursesKey(static_cast<int>(wch));
+    }
+    if (small_) return kInputOther;
+    return InputFromCharacter(static_cast<unsigned int>(wch), utf8_);
+  }
+
+  void OnResize() {
+    const bool small = LINES < kRows || COLS < kCols;
+    if (small) {
+      small_ = true;
+      curs_set(0);
+      erase();
+      mvaddstr(0, 0, "Terminal too small: vantsw needs 80 x 25.");
+      if (LINES > 1) mvaddstr(1, 0, "Enlarge the window to go on.");
+      refresh();
+      return;
+    }
+    small_ = false;
+    erase();
+    for (int i = 0; i < kRows * kCols; ++i) DrawCell(i / kCols, i % kCols);
+    curs_set(visible_ ? (block_ ? 2 : 1) : 0);
+    Flush();
+  }
+
+  short PairFor(int attr) {
+    auto it = pairs_.find(attr);
+    if (it != pairs_.end()) return it->second;
+    if (nextPair_ >= COLOR_PAIRS) return 0;
+    const short pair = static_cast<short>(nextPair_++);
+    init_pair(pair, CursesColor(attr & 0x0F), CursesColor((attr >> 4) & 0x0F));
+    pairs_[attr] = pair;
+    return pair;
+  }
+
+  // PC colour nibble (bit 0 blue, 1 green, 2 red, 3 bright) to curses.
+  short CursesColor(int nibble) const {
+    short c = static_cast<short>(((nibble & 1) ? COLOR_BLUE : 0) | ((nibble & 2) ? COLOR_GREEN : 0) |
+                                 ((nibble & 4) ? COLOR_RED : 0));
+    if ((nibble & 8) && colors_ >= 16) c = static_cast<short>(c + 8);
+    return c;
+  }
+
+  attr_t AttributesFor(int attr, short* pair) {
+    attr_t a = A_NORMAL;
+    *pair = 0;
+    if (colors_ >= 8) {
+      *pair = PairFor(attr);
+      if ((attr & 0x08) && colors_ < 16) a |= A_BOLD;
+    } else {
+      // No colours: light backgrounds become inverse, bright becomes bold.
+      if ((attr & 0x70) == 0x70) a |= A_REVERSE;
+      if (attr & 0x08) a |= A_BOLD;
+    }
+    return a;
+  }
+
+  void DrawCell(int row, int col) {
+    if (!screen_) return;
+    const unsigned char b = chars_[row * kCols + col];
+    short pair = 0;
+    const attr_t a = AttributesFor(attrs_[row * kCols + col], &pair);
+    if (utf8_) {
+      wchar_t text[2] = {static_cast<wchar_t>(b == 0 ? U' ' : Cp437ToUnicode(b)), 0};
+      cchar_t cell;
+      setcchar(&cell, text, a, pair, nullptr);
+      mvadd_wch(row, col, &cell);
+    } else {
+      mvaddch(row, col, NarrowGlyph(b) | a | COLOR_PAIR(pair));
+    }
+  }
+
+  // Outside a UTF-8 locale: frames as the terminal's line drawing, other
+  // PC characters as a neutral mark.
+  static chtype NarrowGlyph(unsigned char b) {
+    switch (b) {
+      case 0xC9: case 0xDA: case 0xD5: case 0xD6: return ACS_ULCORNER;
+      case 0xBB: case 0xBF: case 0xB8: case 0xB7: return ACS_URCORNER;
+      case 0xC8: case 0xC0: case 0xD4: case 0xD3: return ACS_LLCORNER;
+      case 0xBC: case 0xD9: case 0xBE: case 0xBD: return ACS_LRCORNER;
+      case 0xCD: case 0xC4: return ACS_HLINE;
+      case 0xBA: case 0xB3: return ACS_VLINE;
+      case 0xC3: case 0xCC: return ACS_LTEE;
+      case 0xB4: case 0xB9: return ACS_RTEE;
+      case 0xC2: case 0xCB: return ACS_TTEE;
+      case 0xC1: case 0xCA: return ACS_BTEE;
+      case 0xC5: case 0xCE: return ACS_PLUS;
+      case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
+      case 0xDB: return ACS_BLOCK;
+      case 0xF8: return ACS_DEGREE;
+      default: break;
+    }
+    if (b >= 0x20 && b < 0x7F) return b;
+    return b < 0x20 ? ' ' : '?';
+  }
+
+  SCREEN* screen_ = nullptr;
+  bool utf8_ = false;
+  bool small_ = false;
+  int colors_ = 0;
+  std::map<int, short> pairs_;
+  int nextPair_ = 1;
+  int pending_ = kInputNone;
+  int cursorRow_ = 0, cursorCol_ = 0;
+  bool visible_ = false, block_ = false;
+  unsigned char chars_[kRows * kCols];
+  unsigned char attrs_[kRows * kCols];
+};
+}  // namespace
+
+std::unique_ptr<Console> MakeNcursesConsole() { return std::make_unique<NcursesConsole>(); }

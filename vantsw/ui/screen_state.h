@@ -1,0 +1,63 @@
+#pragma once
+// The console toolkit's program-wide state in one object, so that tests can
+// put it back to a known start with ScreenReset.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "vantsw/ui/console.h"
+#include "vantsw/ui/error_window.h"
+#include "vantsw/ui/hotkeys.h"
+#include "vantsw/ui/popup.h"
+#include "vantsw/ui/screen.h"
+
+inline constexpr int kScreenCells = kScreenRows * kScreenCols;
+inline constexpr int kTypeAheadSize = 100;
+
+struct HotKeyEntry {
+  int key = 0;
+  HotKeyCallback callback;
+  bool busy = false;
+};
+
+struct ScreenState {
+  Console* console = nullptr;
+
+  // What the toolkit has put on the console: characters and style codes.
+  uint8_t chars[kScreenCells];
+  uint8_t styles[kScreenCells];
+  // Set by SaveScreen, brought back by RefreshScreen.
+  uint8_t snapChars[kScreenCells];
+  uint8_t snapStyles[kScreenCells];
+  // Somebody wrote around the toolkit: the shadow is not to be trusted.
+  bool fullRedrawPending = false;
+
+  int cursorRow = 0, cursorCol = 0;  // logical cursor, 0-based
+  int attr = kAttrNormal;
+  bool cursorVisible = false;
+  int insertMode = 1;
+
+  // Type-ahead ring: stored at (write + 1) mod size, read at (read + 1).
+  uint8_t queue[kTypeAheadSize] = {};
+  int queued = 0, readIndex = 0, writeIndex = 0;
+
+  Popup* popupHead = nullptr;
+  Popup* popupTail = nullptr;
+
+  // shared_ptr: an entry may be removed by the callback it is running.
+  std::vector<std::shared_ptr<HotKeyEntry>> hotKeys;
+
+  ErrorWindowSources errorSources;
+
+  ScreenState();
+};
+
+ScreenState& Screen();
+// Cell index in the shadow arrays.
+inline int CellIndex(int row0, int col0) { return row0 * kScreenCols + col0; }
+// 1-based toolkit coordinate to 0-based, clamped to the shadow screen.
+int NormRow(int row);
+int NormCol(int col);
+// Frees every popup record without restoring the screen.
+void FreePopupList();
