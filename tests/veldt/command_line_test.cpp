@@ -93,7 +93,9 @@ TEST(ParseCommandLine, Table) {
                                  : 1);
     if (c.outcome == O::Error) continue;
     EXPECT_EQ(cl.settings.file_path, c.file);
-    if (c.outcome == O::Run) EXPECT_EQ(cl.settings.port_name, c.port);
+    if (c.outcome == O::Run) {
+      EXPECT_EQ(cl.settings.port_name, c.port);
+    }
     EXPECT_EQ(cl.settings.verbose, c.verbose);
     EXPECT_EQ(cl.settings.slow, c.slow);
     EXPECT_EQ(cl.settings.prompt, c.prompt);

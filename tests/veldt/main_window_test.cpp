@@ -240,7 +240,9 @@ TEST_F(MainWindowTest, BadInputStopsTheRunClosesThePortAndKeepsTheWindow) {
     EXPECT_TRUE(boxes.texts.front().contains(c.message)) << boxes.texts.front().toStdString();
     EXPECT_EQ(log.find("Module programmed successfully"), std::string::npos);
     EXPECT_TRUE(model_->RecentFiles().empty());
-    if (!sim_->HungUp()) EXPECT_TRUE(PortIsFree());
+    if (!sim_->HungUp()) {
+      EXPECT_TRUE(PortIsFree());
+    }
     // The program keeps running: the window still queries.
     EXPECT_TRUE(window_->isVisible());
   }

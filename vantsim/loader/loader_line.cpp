@@ -11,7 +11,7 @@ namespace vantsim {
 
 namespace {
 
-int64_t NowMicros() {
+int64_t Clock() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -47,6 +47,7 @@ std::unique_ptr<LoaderLine> LoaderLine::Start(const LoaderConfig& config,
   line->pty_ = serial::Pty::Create(error, symlink_path);
   if (!line->pty_) return nullptr;
   line->path_ = line->pty_->Path();
+  line->slave_path_ = line->pty_->SlavePath();
   if (pipe(line->wake_) != 0) {
     if (error) *error = "cannot create a pipe";
     return nullptr;
@@ -95,7 +96,7 @@ void LoaderLine::Run() {
       std::lock_guard<std::mutex> lock(mutex_);
       int64_t deadline = engine_.NextDeadline();
       if (deadline >= 0)
-        timeout = static_cast<int>(std::max<int64_t>(0, (deadline - NowMicros()) / 1000 + 1));
+        timeout = static_cast<int>(std::max<int64_t>(0, (deadline - Clock()) / 1000 + 1));
     }
     struct pollfd fds[2] = {{master, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     int r = poll(fds, 2, timeout);
@@ -118,15 +119,15 @@ void LoaderLine::Run() {
         int rate = LineBaud(master);
         for (ssize_t i = 0; i < n; ++i) {
           if (rate == engine_.Baud()) {
-            engine_.Receive(buf[i], NowMicros());
+            engine_.Receive(buf[i], Clock());
           } else {
             log_->Event("byte at " + std::to_string(rate) + " baud ignored");
           }
         }
       }
-      engine_.OnTimer(NowMicros());
+      engine_.OnTimer(Clock());
       int b;
-      while ((b = engine_.NextByte(NowMicros())) >= 0) reply.push_back(static_cast<char>(b));
+      while ((b = engine_.NextByte(Clock())) >= 0) reply.push_back(static_cast<char>(b));
       hangup = engine_.HungUp();
     }
     if (hangup) {

@@ -27,8 +27,10 @@ class LoaderLine {
                                            RequestLog* log = nullptr);
   ~LoaderLine();  // stops the thread and removes the pty
 
-  // The path a downloader opens.
+  // The path a downloader opens: the symlink if one was asked for, else
+  // the pty's slave device.
   const std::string& Path() const { return path_; }
+  const std::string& SlavePath() const { return slave_path_; }
 
   // Request lines so far (see LoaderEngine), in order.
   std::vector<std::string> Requests() const;
@@ -55,7 +57,7 @@ class LoaderLine {
   mutable std::mutex mutex_;  // guards engine_ and pty_
   LoaderEngine engine_;
   std::unique_ptr<serial::Pty> pty_;
-  std::string path_;
+  std::string path_, slave_path_;
   int wake_[2] = {-1, -1};
   std::atomic<bool> stop_{false};
   std::atomic<bool> hung_up_{false};

@@ -132,7 +132,9 @@ int LoaderMain(int argc, char** argv) {
     if (log_file && log_file != stdout) std::fclose(log_file);
     return 1;
   }
-  std::printf("%s\n", line->Path().c_str());
+  // The first line of output is the device to open, for scripts.
+  std::printf("%s\n", line->SlavePath().c_str());
+  if (!link.empty()) std::printf("linked as %s\n", link.c_str());
   std::fflush(stdout);
 
   std::signal(SIGINT, OnSignal);

@@ -23,15 +23,26 @@ int RunShell(Console* console, int argc, const char* const* argv) {
     return 1;
   }
   DrawTitleScreen();
+  bool tooLong = false;
   for (int i = 1; i < argc; ++i) {
     // Byte by byte: /F with some characters makes code 0, which would end a
     // C string early and which no key produces, so it is left out.
-    for (char key : ExpandEscapes(argv[i]))
-      if (key != 0) StuffKey(static_cast<unsigned char>(key));
+    for (char key : ExpandEscapes(argv[i])) {
+      if (key == 0) continue;
+      if (KeysQueued() >= kTypeAheadKeys) {
+        tooLong = true;
+        break;
+      }
+      StuffKey(static_cast<unsigned char>(key));
+    }
   }
   if (shell.readSetupAndConnect) shell.readSetupAndConnect();
   if (shell.resetConfiguration) shell.resetConfiguration();
   SaveScreen();
+  if (tooLong) {
+    // Shown after SaveScreen, so the first command's refresh clears it.
+    PutText("Command line too long: keys after the 100th were left out", 25, 1, 0, ' ', kStyleAlert);
+  }
   shell.selection = 100;
   shell.configChanged = 0;
 

@@ -38,3 +38,5 @@ void ScreenExit() {
   FreePopupList();
   ClearHotKeys();
 }
+
+Console* ActiveConsole() { return Screen().console; }

@@ -13,6 +13,7 @@
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenCols = 132;  // shadow width
 inline constexpr int kShownCols = 80;    // console width
+inline constexpr int kTypeAheadKeys = 100;
 
 // PutText flags (bits 0..2 are the style code; other bits are ignored).
 inline constexpr uint32_t kTextCentre = 0x20;
@@ -29,6 +30,10 @@ int ScreenInit(Console* console, std::string* why = nullptr);
 void ScreenExit();
 // Back to the state before ScreenInit, seams to their defaults (tests).
 void ScreenReset();
+// The console in use (null before ScreenInit), for code that must write
+// around the toolkit, like a terminal emulator; call RequestFullRedraw
+// afterwards.
+Console* ActiveConsole();
 
 void PutText(const char* text, int row, int col, int width, int fill, uint32_t flags);
 // printf into a 136-byte buffer, then PutText. Longer results are cut.

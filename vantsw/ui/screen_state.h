@@ -13,7 +13,7 @@
 #include "vantsw/ui/screen.h"
 
 inline constexpr int kScreenCells = kScreenRows * kScreenCols;
-inline constexpr int kTypeAheadSize = 100;
+inline constexpr int kTypeAheadSize = kTypeAheadKeys;
 
 struct HotKeyEntry {
   int key = 0;

@@ -22,8 +22,9 @@ struct Download {
     if (image.empty()) image = FirmwareImage(kType, "08Aug14", blocks);
     path = dir.Write("fw.vld", image);
     if (config.expected.empty()) {
+      // A damaged image has nothing to expect; the run must refuse it.
       std::string error;
-      EXPECT_TRUE(vantsim::LoadExpectedImage(path, &config.expected, &error));
+      vantsim::LoadExpectedImage(path, &config.expected, &error);
     }
     run = std::make_unique<SimRun>(config);
     run->options.file = path;
@@ -107,13 +108,15 @@ TEST(DownloadRun, SlowDownload) {
     SCOPED_TRACE("the loader refuses it: small records from then on");
     vantsim::LoaderConfig c;
     c.refuse_x = true;
-    Download d(c, {{0x1000, Pattern(40)}});
+    Download d(c);
     d.run->options.slow = true;
     EXPECT_EQ(d.Go(), 1);
-    EXPECT_EQ(d.Records(),
-              (std::vector<std::string>{"Z42 001000 8", "Z42 001000 8",
-                                        "Z42 001008 8", "Z42 001010 8",
-                                        "Z42 001018 8", "Z42 001020 8"}));
+    auto records = d.Records();
+    ASSERT_EQ(records.size(), 1u + 38u);  // 300 bytes = 37 x 8 + 4
+    EXPECT_EQ(records[0], "X 001000 128");
+    EXPECT_EQ(records[1], "Z42 001000 8");
+    EXPECT_EQ(records[2], "Z42 001008 8");
+    EXPECT_EQ(records.back(), "Z42 001128 4");
   }
 }
 

@@ -36,6 +36,7 @@ class ScriptedPeer {
   wire::Bytes (*reply)(const wire::Received& request) = nullptr;
   bool silent = false;  // neither acknowledge nor answer
   std::vector<wire::Received> requests;
+  wire::Bytes raw;  // every byte the link sent
   int steps = 0;
   int abort_at_step = -1;  // the idle routine returns 0 at this step
 

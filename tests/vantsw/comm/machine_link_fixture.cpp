@@ -73,6 +73,7 @@ int ScriptedPeer::Idle(std::uintptr_t self) {
       TransmitPump(*p->h_, n);
     }
   }
+  p->raw.insert(p->raw.end(), sent.begin(), sent.end());
   p->decoder_.Feed(sent);
   while (p->seen_ < p->decoder_.frames.size()) {
     const wire::Received& req = p->decoder_.frames[p->seen_++];

@@ -119,7 +119,7 @@ TEST(SyMaxReceiveTest, DamagedFramesAreAnsweredWithNakAndDropped) {
     EXPECT_EQ(link.Wire(), (Bytes{0x10, 0x15}));
     EXPECT_EQ(PoolSize(), 3);
     // The link recovers: the next good frame is taken.
-    link.Feed(kReplyChecksumDC2);
+    link.Feed(c.crc ? kReplyCrcDC1 : kReplyChecksumDC2);
     MessageBuffer* b = WaitReply(link.h, 0);
     ASSERT_NE(b, nullptr);
     PutToPool(b);
@@ -168,12 +168,20 @@ TEST(SyMaxReceiveTest, EnquiryRepeatsTheLastAcknowledgement) {
   EXPECT_EQ(link.Wire(), (Bytes{0x10, 0x12}));
 }
 
-// The transmitter after its frame, waiting for the acknowledgement.
+// The transmitter after its frame, waiting for the acknowledgement. Writes
+// of one byte, so that the pump holds no bytes gathered ahead.
 class SyMaxAwaitAckTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    link.h->chunk_size = 1;
     link.Queue(kReadReg9);
     ASSERT_EQ(link.Wire(kReadReg9Checksum.size()), kReadReg9Checksum);
+  }
+  // What the far end sees next, up to max bytes.
+  wire::Decoder Next(size_t max = 100) {
+    wire::Decoder d;
+    d.Feed(link.Wire(max));
+    return d;
   }
   MachineLink link;
 };
@@ -191,7 +199,7 @@ TEST_F(SyMaxAwaitAckTest, NoPeerGivesUpAfter32EnquiriesAndKeepsTheSequence) {
 
 TEST_F(SyMaxAwaitAckTest, AcknowledgementEndsTheFrameAndTogglesTheSequence) {
   link.Feed({0xFE, 0x10, 0x11});
-  EXPECT_EQ(link.Wire(), Bytes{});
+  EXPECT_EQ(link.Wire(), Bytes{0xFE});  // the one byte gathered before it
   EXPECT_EQ(PoolSize(), 3);
   link.Queue(kReadReg9);
   EXPECT_EQ(link.Wire(kReadReg9Checksum.size()), wire::Frame(wire::DC2, "", kReadReg9));
@@ -206,7 +214,10 @@ TEST_F(SyMaxAwaitAckTest, AcknowledgementInsideAnIncomingFrameLeavesThatFrameInt
   EXPECT_EQ(ReplyOf(b), kReplyData);
   PutToPool(b);
   EXPECT_EQ(link.h->seq_char, 0x12);  // our frame counts as acknowledged
-  EXPECT_EQ(link.Wire(), (Bytes{0x10, 0x12}));  // and theirs is acknowledged
+  wire::Decoder far = Next();
+  EXPECT_EQ(far.controls, (Bytes{0x12}));  // and theirs is acknowledged
+  EXPECT_TRUE(far.frames.empty());
+  EXPECT_LE(far.fills, 1);
 }
 
 TEST_F(SyMaxAwaitAckTest, WrongSequenceOrNakRetransmitsEightTimesThenDrops) {
@@ -214,12 +225,13 @@ TEST_F(SyMaxAwaitAckTest, WrongSequenceOrNakRetransmitsEightTimesThenDrops) {
     SCOPED_TRACE(answer[1]);
     for (int retry = 0; retry < 8; ++retry) {
       link.Feed(answer);
-      Bytes out = link.Wire(kReadReg9Checksum.size() + 12);
-      Bytes tail(out.end() - kReadReg9Checksum.size(), out.end());
-      EXPECT_EQ(tail, kReadReg9Checksum) << "retry " << retry;  // same sequence character
+      wire::Decoder far = Next(kReadReg9Checksum.size() + 1);
+      ASSERT_EQ(far.frames.size(), 1u) << "retry " << retry;
+      EXPECT_EQ(far.frames[0].seq, 0x11);  // same sequence character
+      EXPECT_TRUE(far.frames[0].check_ok);
     }
     link.Feed(answer);
-    link.Wire();
+    EXPECT_TRUE(Next().frames.empty());
     EXPECT_EQ(link.h->tx_state, 0);
     EXPECT_EQ(PoolSize(), 3);
     link.Queue(kReadReg9);
@@ -230,10 +242,11 @@ TEST_F(SyMaxAwaitAckTest, WrongSequenceOrNakRetransmitsEightTimesThenDrops) {
 TEST_F(SyMaxAwaitAckTest, BusyRetransmitsWithRetriesRestored) {
   for (int i = 0; i < 5; ++i) {
     link.Feed({0x10, 0x15});
-    link.Wire(kReadReg9Checksum.size() + 12);
+    link.Wire(kReadReg9Checksum.size() + 1);
   }
+  EXPECT_EQ(link.h->retry_count, 3);
   link.Feed({0x10, 0x16});
-  link.Wire(kReadReg9Checksum.size() + 12);
+  EXPECT_EQ(Next(kReadReg9Checksum.size() + 1).frames.size(), 1u);
   EXPECT_EQ(link.h->retry_count, 7);
 }
 

@@ -33,8 +33,16 @@ TEST_F(ShellTest, UnknownCodesBeepAndTheLoopGoesOn) {
 }
 
 TEST_F(ShellTest, OverlongArgumentsDoNotStopTheStart) {
-  std::string longArgument = "q" + std::string(500, 'x');
-  EXPECT_EQ(Run({longArgument.c_str()}), 0);
+  std::string bottom;
+  Shell().resetConfiguration = [&] { AddHotKey(kKeyF9, [&](int, int) { bottom = Shadow(25, 1, 80); }); };
+  // 98 keys that beep at the bar, F9, one more beep as the 100th key; the
+  // rest is left out.
+  const std::string keys = std::string(98, 'x') + "/F9" + std::string(500, 'x');
+  console.Type("q");
+  EXPECT_EQ(Run({keys.c_str()}), 0);
+  EXPECT_EQ(console.Beeps(), 99);
+  EXPECT_NE(bottom.find("Command line too long"), std::string::npos) << bottom;
+  EXPECT_EQ(Shadow(25, 1, 80), std::string(80, ' '));
 }
 
 TEST_F(ShellTest, UnbuiltFunctionsSayNotAvailable) {

@@ -39,7 +39,6 @@ class LayoutEditor {
   void DrawEntry(int n, int style);
   void DrawFrom(int first);
   int EditField();
-  int EditNumber(int col, int width, unsigned value, bool known);
   void HandleKey(int key);
   void LinkFailed() { ErrorWindow(link_ ? link_->LastError().c_str() : kNoLinkError); }
   void WriteEntry();
@@ -97,18 +96,12 @@ void LayoutEditor::DrawFrom(int first) {
   for (int n = std::max(first, top_ + 1); n <= top_ + 12; ++n) DrawEntry(n, n == n_ ? 3 : 2);
 }
 
-int LayoutEditor::EditNumber(int col, int width, unsigned value, bool known) {
-  char text[8] = "";
-  if (known) std::snprintf(text, sizeof text, "%u", value);
-  return EditLine(text, Row(n_), col, width, '.', "0-9", kExitKeys, 0xA05);
-}
-
 // Edits the current field; returns the key that ended it, or 0 when the key
 // was used up by the field itself.
 int LayoutEditor::EditField() {
   std::uint16_t& word = Word(n_);
   if (field_ == kId) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(word & 0xFF));
     const int key = EditLine(text, Row(n_), 10, 3, '.', "0-9", kExitKeys, 0xA05);
     const unsigned long id = FieldNumber(text);
@@ -120,7 +113,7 @@ int LayoutEditor::EditField() {
   }
   if (field_ == kWidth) {
     const int oldWidth = LayoutWidth(word);
-    char text[8] = "";
+    char text[16] = "";
     if (oldWidth >= 0) std::snprintf(text, sizeof text, "%d", oldWidth);
     const int key = EditLine(text, Row(n_), 16, 2, '.', "0-9", kExitKeys, 0xA05);
     const unsigned long width = FieldNumber(text);

@@ -128,7 +128,7 @@ int MapEditor::EditField() {
   static const int kColumn[] = {4, 20, 37};
   std::uint16_t* value = field_ == kFrom ? &m.from : field_ == kTo ? &m.to : field_ == kCount ? &m.count : &m.rotate;
   const int col = field_ == kRotate ? 65 : kColumn[field_];
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(*value));
   const int key = EditLine(text, Row(e_), col, 4, '.', "0-9", kExitKeys, 0xA05);
   const unsigned long typed = FieldNumber(text);  // four digits: never above 9999

@@ -109,8 +109,9 @@ int EditLine(char* buffer, int row, int col, int width, int fill, const char* ac
 
   const bool quiet = (flags & kEditQuiet) != 0;
   bool firstKey = true;
+  bool emptied = false;  // Esc outside the exit set
   int key = 0;
-  for (;;) {
+  while (!emptied) {
     key = e.NextKey();
     if ((flags & kEditUpper) && key >= 'a' && key <= 'z') key -= 'a' - 'A';
     const bool isAccepted = acceptedSet.Has(key);
@@ -135,7 +136,9 @@ int EditLine(char* buffer, int row, int col, int width, int fill, const char* ac
         } else {
           Beep();  // a full field with the cursor inside always beeps
         }
-      } else if (length >= width) {
+      } else if (length >= width || e.pos >= width) {
+        // The cursor may stand just past the field's last cell; nothing
+        // is stored there, the buffer ends at the width.
         if (!quiet) Beep();
       } else {
         // Past the end: the gap up to the cursor becomes spaces.
@@ -206,7 +209,8 @@ int EditLine(char* buffer, int row, int col, int width, int fill, const char* ac
             e.pos = 0;
             e.DeleteToEnd();
           }
-          goto done;
+          emptied = true;
+          break;
         default:
           if (!quiet) Beep();
           dropped = true;
@@ -215,7 +219,6 @@ int EditLine(char* buffer, int row, int col, int width, int fill, const char* ac
     }
     if (!dropped) firstKey = false;
   }
-done:
   std::string result = e.text;
   if (flags & kEditPad) {
     int spare = width - e.Length();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,22 @@ namespace {
   ScreenExit();
   std::fprintf(stderr, "%s\n", kMessage);
   std::exit(EXIT_FAILURE);
+}
+
+// Bytes of the variable behind a field of this type (see data_types.h).
+std::size_t VariableSize(int type, int width) {
+  switch (type) {
+    case kTypeUShort:
+    case kTypeShort:
+    case kTypeState: return 2;
+    case kTypePhone: return 11;
+    case kTypeSsnText: return 10;
+    case kTypeText:
+    case kTypeDigitDash:
+    case kTypeDigits:
+    case kTypeDialString: return static_cast<std::size_t>(width) + 1;
+    default: return 4;
+  }
 }
 
 }  // namespace
@@ -52,8 +69,19 @@ int AcceptField(const FieldDescriptor* field, const char* exitKeys, std::uint32_
     }
     // Esc means "leave this alone": what was typed is not stored.
     if (key == kKeyEsc) break;
-    int ok = ParseValue(field->variable, text, type, width);
-    if (field->type < 0 && text[0] == 0) {
+    int ok = 1;
+    bool empty = false;
+    if (type != kTypeNumberList) {
+      // Parsed into a copy: a refused text never reaches the variable, even
+      // when the operator leaves the field with an arrow.
+      const std::size_t size = VariableSize(type, width);
+      alignas(8) unsigned char scratch[kFieldMaxWidth + 8];
+      std::memcpy(scratch, field->variable, size);
+      ok = ParseValue(scratch, text, type, width);
+      empty = field->type < 0 && text[0] == 0;
+      if (ok || empty) std::memcpy(field->variable, scratch, size);
+    }
+    if (empty) {
       ok = 1;
     } else if (!ok) {
       FieldError("Unacceptable format of data");

@@ -11,7 +11,8 @@
 // number lists have their own editors), then ParseValue and the field's
 // validator; the stored value is shown again afterwards. Enter on a text
 // that does not parse ("Unacceptable format of data") edits again; other
-// keys leave the field. Esc leaves the variable as it was. Returns the key
+// keys leave the field. A refused text, and anything typed before Esc,
+// leaves the variable as it was. Returns the key
 // that ended the field. A type code without an entry rule stops the
 // program after giving the terminal back.
 int AcceptField(const FieldDescriptor* field, const char* exitKeys, std::uint32_t extraFlags);

@@ -65,8 +65,8 @@ void SetupTest::SetUp() {
   ASSERT_TRUE(ScreenInit(&console));
   console.ClearLog();
   SetupReset();
-  Setup().link = FakeLinks::Api();
-  Setup().ports = {"/dev/ttyS0", "/dev/ttyUSB0", "/tmp/vantsim"};
+  ::Setup().link = FakeLinks::Api();
+  ::Setup().ports = {"/dev/ttyS0", "/dev/ttyUSB0", "/tmp/vantsim"};
 }
 
 void SetupTest::TearDown() {

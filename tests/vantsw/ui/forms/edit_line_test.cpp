@@ -111,6 +111,11 @@ TEST_F(EditLineTest, RightPastTheEndOnlyWhereSpacesAreAccepted) {
   EXPECT_STREQ(buffer, "AB  C");
   Edit("12", "\x8d\x8d" "3\r", kEditFromBuffer, 20, "0-9");
   EXPECT_STREQ(buffer, "123");
+  // The cursor can reach the cell after the field, but nothing is stored
+  // there.
+  Edit("A", "\x8d\x8d\x8d" "B\r", kEditFromBuffer, 3);
+  EXPECT_STREQ(buffer, "A");
+  EXPECT_EQ(buffer[4], 0);
   // Past the end, Backspace only moves back.
   Edit("AB", "\x8d\x8d\x08" "C\r", kEditFromBuffer);
   EXPECT_STREQ(buffer, "AB C");

@@ -43,6 +43,18 @@ TEST_F(FieldsTest, BadTextWithEnterIsEditedAgainOtherKeysLeave) {
   EXPECT_EQ(console.Text(6, 30, 6), "123   ");
 }
 
+TEST_F(FieldsTest, RefusedTextNeverReachesTheVariable) {
+  // The phone parser stores the digits before it counts them; leaving the
+  // field with an arrow must not keep that half-checked text.
+  char phone[11] = "5551234";
+  FieldDescriptor f{.row = 6, .col = 30, .width = 14, .type = kTypePhone, .variable = phone,
+                    .flags = 0x802};
+  console.Type("12345678\x8a" + kF10);
+  EXPECT_EQ(AcceptField(&f, "\r\x1b\x8a", kEditFromBuffer), kKeyDown);
+  EXPECT_STREQ(phone, "5551234");
+  EXPECT_EQ(console.Text(6, 30, 12), "() 555-1234 ");
+}
+
 TEST_F(FieldsTest, EscLeavesTheVariableAsItWas) {
   std::uint16_t value = 5;
   char text[11] = "keep";

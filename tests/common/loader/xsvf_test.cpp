@@ -1,0 +1,264 @@
+// The CPLD update: XSVF instructions played through the simulated loader.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/loader/run.h"
+#include "common/loader/xsvf.h"
+#include "loader_fixture.h"
+
+using namespace loader;
+using namespace loader_test;
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char two[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(two, sizeof two, "%02X", b);
+    out += two;
+  }
+  return out;
+}
+
+struct Update {
+  explicit Update(const std::vector<uint8_t>& xsvf,
+                  vantsim::LoaderConfig config = {},
+                  const std::string& usercode = "NEW1", int8_t index = 1) {
+    path = dir.Write("cpld.vld", CpldFile(kType, index, usercode, xsvf));
+    run = std::make_unique<SimRun>(config);
+    run->options.file = path;
+    run->options.slow = true;  // most cases need no rate change
+  }
+  int Go() { return RunFile(run->options, view, nullptr); }
+  TempDir dir;
+  std::string path;
+  std::unique_ptr<SimRun> run;
+  RecordingView view;
+};
+
+}  // namespace
+
+TEST(Xsvf, OperandTable) {
+  const int sdr = 3;
+  struct Case {
+    int opcode;
+    int bytes;
+  } cases[] = {
+      {0x00, 0},       {0x01, sdr},     {0x03, sdr},      {0x04, 4},
+      {0x07, 1},       {0x08, 4},       {0x09, 2 * sdr},  {0x0C, sdr},
+      {0x0D, sdr},     {0x0E, sdr},     {0x0F, 2 * sdr},  {0x10, 2 * sdr},
+      {0x11, 2 * sdr}, {0x12, 1},       {0x13, 1},        {0x14, 1},
+      {0x05, -1},      {0x06, -1},      {0x0A, -1},       {0x0B, -1},
+      {0x15, -1},      {0x17, -1},      {0x80, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(XsvfOperandBytes(c.opcode, sdr), c.bytes) << c.opcode;
+  EXPECT_EQ(XsvfOpcodeName(0x05), "Reserved5");
+  EXPECT_EQ(XsvfOpcodeName(0x17), "XWAIT");
+  EXPECT_EQ(XsvfOpcodeName(0x09), "XSDRTDO");
+}
+
+// Each instruction becomes exactly one frame; XSDRSIZE rounds its bit count
+// up to bytes, XSIR's length byte decides its operand count, comments and
+// XCOMPLETE are not sent.
+TEST(Xsvf, FramesPerInstruction) {
+  const std::vector<uint8_t> stream = {
+      0x16, 'h', 'i', 0,                   // XCOMMENT
+      0x08, 0x00, 0x00, 0x00, 0x0A,        // XSDRSIZE 10 bits -> 2 bytes
+      0x09, 0x11, 0x22, 0x33, 0x44,        // XSDRTDO: 4 bytes
+      0x02, 0x08, 0xFE,                    // XSIR 8 bits: one byte
+      0x02, 0x09, 0xAA, 0x01,              // XSIR 9 bits: two bytes
+      0x16, 0,                             // an empty comment
+      0x04, 0x00, 0x00, 0x01, 0x00,        // XRUNTEST
+      0x07, 0x20,                          // XREPEAT
+      0x01, 0xFF, 0x03,                    // XTDOMASK
+      0x03, 0x01, 0x02,                    // XSDR
+      0x12, 0x01, 0x13, 0x00, 0x14, 0x01,  // XSTATE XENDIR XENDDR
+      0x00,                                // XCOMPLETE
+  };
+  const std::vector<std::string> frames = {
+      "080000000A", "0911223344",
+      "0208FE", "0209AA01", "0400000100", "0720", "01FF03", "030102",
+      "1201", "1300", "1401"};
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "quiet");
+    Update u(stream);
+    u.run->options.verbose = verbose;
+    EXPECT_EQ(u.Go(), 0);  // a CPLD file never joins the recent files
+    EXPECT_EQ(u.run->sim->Frames(), frames);
+    EXPECT_TRUE(u.view.errors.empty());
+    EXPECT_TRUE(u.view.Logged("Xilinx update completed."));
+    EXPECT_EQ(u.view.buttons, RunButtons::OkOnly);
+    EXPECT_EQ(u.view.progress.back(), 100);
+    EXPECT_TRUE(u.view.Logged("Sending message      1\r"));
+    if (verbose) {
+      EXPECT_TRUE(u.view.Logged("XCOMMENT:"));
+      EXPECT_TRUE(u.view.Logged("\nhi\n"));
+      EXPECT_TRUE(u.view.Logged("XSDRSIZE:"));
+      EXPECT_TRUE(u.view.Logged("0A "));
+    }
+  }
+}
+
+TEST(Xsvf, StreamFaults) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> stream;
+    const char* fault;
+    std::vector<std::string> frames;
+    const char* error;
+  } cases[] = {
+      {"end of file inside an instruction", {0x07, 0x01, 0x08, 0x00, 0x00}, "",
+       {"0701"}, "Unexpected end of file!  Load failed\n"},
+      {"no XCOMPLETE", {0x07, 0x01}, "", {"0701"},
+       "Unexpected end of file!  Load failed\n"},
+      {"end of file inside a comment", {0x16, 'a', 'b'}, "", {},
+       "Unexpected end of file!  Load failed\n"},
+      {"unsupported opcode", {0x07, 0x01, 0x0A, 0x00}, "", {"0701"},
+       "Unsupported opcode 0x0A\nFailed upload.\n"},
+      {"device error", {0x07, 0x01, 0x07, 0x02, 0x00}, "Y@2=status:05",
+       {"0701", "0702"}, "Error! Device returned error 0x05"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vantsim::LoaderConfig config;
+    if (*c.fault) {
+      vantsim::LoaderFault f;
+      std::string error;
+      ASSERT_TRUE(vantsim::ParseLoaderFault(c.fault, &f, &error));
+      config.faults.push_back(f);
+    }
+    Update u(c.stream, config);
+    EXPECT_EQ(u.Go(), 0);
+    EXPECT_EQ(u.run->sim->Frames(), c.frames);
+    EXPECT_EQ(u.view.errors, std::vector<std::string>{c.error});
+    EXPECT_EQ(u.view.buttons, RunButtons::OkOnly);
+  }
+}
+
+// 254 bytes is the most one frame carries; more is refused, unsent.
+TEST(Xsvf, FrameLimit) {
+  auto stream_for = [](uint32_t sdr_bits) {
+    return std::vector<uint8_t>{0x08,
+                                static_cast<uint8_t>(sdr_bits >> 24),
+                                static_cast<uint8_t>(sdr_bits >> 16),
+                                static_cast<uint8_t>(sdr_bits >> 8),
+                                static_cast<uint8_t>(sdr_bits)};
+  };
+  {
+    auto s = stream_for(126 * 8 - 7);  // rounds up to 126 bytes: 1 + 252
+    s.push_back(0x09);
+    s.insert(s.end(), 252, 0x5A);
+    s.push_back(0x00);
+    Update u(s);
+    EXPECT_EQ(u.Go(), 0);
+    ASSERT_EQ(u.run->sim->Frames().size(), 2u);
+    EXPECT_EQ(u.run->sim->Frames()[1].size(), 2u * 253);
+    EXPECT_TRUE(u.view.errors.empty());
+  }
+  {
+    auto s = stream_for(127 * 8);  // 1 + 254 bytes: too long
+    s.push_back(0x09);
+    s.insert(s.end(), 254, 0x5A);
+    s.push_back(0x00);
+    Update u(s);
+    EXPECT_EQ(u.Go(), 0);
+    EXPECT_EQ(u.run->sim->Frames().size(), 1u);
+    ASSERT_EQ(u.view.errors.size(), 1u);
+    EXPECT_NE(u.view.errors[0].find("does not fit one frame"), std::string::npos);
+  }
+}
+
+TEST(Xsvf, UsercodeQuestion) {
+  const std::vector<uint8_t> stream = {0x07, 0x01, 0x00};
+  {
+    SCOPED_TRACE("same usercode, answered No");
+    Update u(stream, {}, "VU01-rev2", -1);
+    u.view.cpld_answer = false;
+    EXPECT_EQ(u.Go(), 0);
+    EXPECT_EQ(u.view.cpld_questions, std::vector<std::string>{"VU01-rev2"});
+    EXPECT_EQ(u.run->Requests("U"), std::vector<std::string>{"UFF"});
+    EXPECT_TRUE(u.run->sim->Frames().empty());
+    EXPECT_EQ(u.view.buttons, RunButtons::OkOnly);
+  }
+  {
+    SCOPED_TRACE("same usercode, answered Yes");
+    Update u(stream, {}, "VU01");
+    EXPECT_EQ(u.Go(), 0);
+    EXPECT_EQ(u.run->sim->Frames().size(), 1u);
+  }
+  {
+    SCOPED_TRACE("another usercode: no question");
+    Update u(stream, {}, "VU02");
+    EXPECT_EQ(u.Go(), 0);
+    EXPECT_TRUE(u.view.cpld_questions.empty());
+    EXPECT_EQ(u.run->sim->Frames().size(), 1u);
+  }
+  {
+    SCOPED_TRACE("another module type");
+    vantsim::LoaderConfig c;
+    c.module_type = "VNT OTHER";
+    Update u(stream, c);
+    EXPECT_EQ(u.Go(), 0);
+    EXPECT_EQ(u.view.errors,
+              std::vector<std::string>{"This file is for module type VNT IBS "
+                                       "MASTER and is not compatible with this module.\n"});
+    EXPECT_TRUE(u.run->Requests("U").empty());
+  }
+}
+
+TEST(Xsvf, FastRateForTheUpdate) {
+  Update u({0x07, 0x01, 0x00});
+  u.run->options.slow = false;
+  EXPECT_EQ(u.Go(), 0);
+  EXPECT_EQ(u.run->sim->Baud(), 57600);
+  EXPECT_EQ(u.run->sim->Frames().size(), 1u);
+}
+
+// Streams from vendor tools: every frame the simulated module receives must
+// be one whole instruction (it reports cut, overlong or unknown frames as
+// requests of their own), and together they are the stream without its
+// closing XCOMPLETE.
+TEST(Xsvf, RealStreams) {
+  const std::string dir = std::string(VANT_SOURCE_DIR) + "/../shared/testdata/xsvf/";
+  struct Case {
+    const char* file;
+    size_t frames;
+    const char* error;
+  } cases[] = {
+      {"test.xsvf", 8, ""},
+      {"EraseLCMXO2-640.xsvf", 57, ""},
+      {"cpld-prog.xsvf", 12, "Unsupported opcode 0x17\nFailed upload.\n"},
+  };
+  if (!std::filesystem::exists(dir + "test.xsvf"))
+    GTEST_SKIP() << "no XSVF test data in " << dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(dir + c.file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    Update u(bytes);
+    EXPECT_EQ(u.Go(), 0);
+    auto frames = u.run->sim->Frames();
+    EXPECT_EQ(frames.size(), c.frames);
+    for (const std::string& r : u.run->Requests()) {
+      bool frame = r.rfind("Y ", 0) == 0;
+      bool broken = frame ? r.find(' ', 2) != std::string::npos  // "Y CUT ..."
+                          : r.rfind("STRAY", 0) == 0 || r.rfind("BROKEN", 0) == 0;
+      EXPECT_FALSE(broken) << r;
+    }
+    std::string joined;
+    for (const std::string& f : frames) joined += f;
+    if (*c.error) {
+      EXPECT_EQ(u.view.errors, std::vector<std::string>{c.error});
+      EXPECT_EQ(Hex(bytes).compare(0, joined.size(), joined), 0);
+    } else {
+      EXPECT_TRUE(u.view.errors.empty());
+      EXPECT_EQ(joined + "00", Hex(bytes));
+    }
+  }
+}

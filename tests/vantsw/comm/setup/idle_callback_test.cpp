@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "setup_fixture.h"
+#include "vantsw/ui/hotkeys.h"
+#include "vantsw/ui/keys.h"
+
+namespace {
+
+TEST_F(SetupTest, IdleCallbackTurnsTheSpinnerWhileNoKeyComes) {
+  const char want[] = "|\\-/|";
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(LinkIdleCallback(0), 1);
+    EXPECT_EQ(console.CharAt(1, 80), want[i]);
+  }
+  EXPECT_EQ(::Setup().key_pending, 0);
+}
+
+TEST_F(SetupTest, IdleCallbackQueuesTypedKeysAndEscAborts) {
+  struct Case {
+    int key;
+    int result, pending;
+  };
+  const Case cases[] = {{'x', 1, 1}, {kKeyF5, 1, 1}, {kKeyDown, 1, 2}, {kKeyPageUp, 1, 2},
+                        {kKeyEsc, 0, 2}};
+  for (const Case& c : cases) {
+    ::Setup().key_pending = 0;
+    console.Type(std::string(1, static_cast<char>(c.key)));
+    EXPECT_EQ(LinkIdleCallback(0), c.result) << c.key;
+    EXPECT_EQ(::Setup().key_pending, c.pending) << c.key;
+    EXPECT_EQ(GetKey(0), c.key);  // put back for whoever reads next
+  }
+}
+
+TEST_F(SetupTest, IdleCallbackRunsHotKeysAndLeavesQueuedKeysAlone) {
+  int printed = 0;
+  AddHotKey(kKeyF1, [&printed](int, int) { ++printed; });
+  console.Type("\x91");
+  EXPECT_EQ(LinkIdleCallback(0), 1);
+  EXPECT_EQ(printed, 1);
+  EXPECT_EQ(::Setup().key_pending, 0);
+  EXPECT_EQ(KeysQueued(), 0);
+
+  StuffKey(kKeyEsc);  // typed earlier, already in the type-ahead queue
+  EXPECT_EQ(LinkIdleCallback(0), 1);
+  EXPECT_EQ(KeysQueued(), 1);
+  RemoveHotKey(kKeyF1);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#include "vantsw/config/transfer/link_module.h"
+
+#include "vantsw/comm/setup/setup_state.h"
+#include "vantsw/config/transfer/transfer.h"
+
+namespace vantsw::config {
+
+LinkModule::LinkModule(LinkSource source) : source_(source) {}
+
+LinkHandle* LinkModule::Link() const { return source_ ? source_() : CurrentLink(); }
+
+bool LinkModule::FetchConfig(ModuleConfig& cfg) { return config::FetchConfig(Link(), cfg); }
+
+bool LinkModule::SendConfig(ModuleConfig& cfg) { return config::SendConfig(Link(), cfg); }
+
+bool LinkModule::ReadActualLayout(LayoutTable& layout, int& count) {
+  return config::ReadActualLayout(Link(), layout, count);
+}
+
+bool LinkModule::ReadRegisters(unsigned first, std::uint16_t* values, int n) {
+  return LinkReadRegisters(Link(), static_cast<int>(first), n, values) != 0;
+}
+
+bool LinkModule::WriteRegisters(unsigned first, const std::uint16_t* values, int n) {
+  return LinkWriteRegisters(Link(), static_cast<int>(first), n, values) != 0;
+}
+
+std::string LinkModule::LastError() { return LinkLastError(Link()); }
+
+}  // namespace vantsw::config
