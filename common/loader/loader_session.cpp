@@ -211,7 +211,6 @@ bool LoaderSession::QueryModule(const std::string& command, const char* label,
     if (!WriteText(command)) break;
     reply_ = ReadLine(timeout_ms);
     if (!reply_.empty()) {
-      Trace("<=%s\n", reply_.c_str());
       if (label) Log("%s \"%s\"", label, reply_.c_str());
       if (command == ":N\r")
         view_.SetModuleLine("Connected module is " + reply_);
@@ -245,7 +244,7 @@ void LoaderSession::GoFast() {
   Trace("<=%s\n", reply.c_str());
   int rate = 57600;
   if (!reply.empty() && reply[0] == '*') {
-    FlushInput(false, 10);
+    FlushInput(true, 10);
     Trace("=>:B38400\n");
     WriteText(":B38400\r");
     reply = ReadLine(500);
@@ -266,7 +265,7 @@ void LoaderSession::GoFast() {
     Log("Module configured for fast transfer.");
     fast_ = true;
   }
-  FlushInput(false);
+  FlushInput();
 }
 
 }  // namespace loader

@@ -4,8 +4,9 @@
 //
 // Each call runs to its end on the calling thread; call it from a worker
 // thread and implement LoaderView so that it hands calls to the GUI thread.
-// To cancel, set the atomic flag passed in; the run notices it after the
-// current record, closes the port and file and returns 0. The port and the
+// To cancel, set the atomic flag passed in (clear it before the run
+// starts); a download notices it after the current record, a CPLD update
+// between instructions, and the run closes the port and file and returns 0. The port and the
 // file are closed on every path out of these calls.
 #pragma once
 

@@ -67,11 +67,12 @@ void SendXsvfInstruction(LoaderSession& session, ImageFile& file,
   if (!file.Read(&opcode, 1)) return EndOfFile(session, file, player);
   session.Trace("%s:", XsvfOpcodeName(opcode).c_str());
 
-  auto append = [&frame, &session](uint8_t b) {
+  // Operand bytes are traced as they are read; the opcode shows by name.
+  auto append = [&frame, &session](uint8_t b, bool trace = true) {
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02X", b);
     frame += hex;
-    session.Trace("%02X ", b);
+    if (trace) session.Trace("%02X ", b);
   };
   // Reads count operand bytes into the frame; false at the end of the file.
   auto operands = [&](long count) {
@@ -115,7 +116,7 @@ void SendXsvfInstruction(LoaderSession& session, ImageFile& file,
     return;
   }
 
-  append(opcode);
+  append(opcode, false);
   if (opcode == XSIR) {
     uint8_t bits;
     if (!file.Read(&bits, 1)) return EndOfFile(session, file, player);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "slave_harness.h"
 
 namespace vantsim::testing {
@@ -46,6 +48,30 @@ TEST(SlaveLink, RecoversFromBadInput) {
     h.Feed(good);
     EXPECT_EQ(h.Drain(), Concat({kAckDC1, ReplyTo(0x11, 7)}));
     EXPECT_EQ(h.Requests(), std::vector<std::string>{"READ 1025 1"});
+  }
+}
+
+// Random line noise, rich in the protocol's own control bytes: nothing may
+// crash or wedge the receiver; two fill bytes and a good frame always get
+// through.
+TEST(SlaveLink, SurvivesRandomNoise) {
+  std::mt19937 rng(12345);
+  const std::uint8_t alphabet[] = {0x10, 0x01, 0x02, 0x03, 0x05, 0x11, 0x12, 0x15, 0x16,
+                                   0xFE, 0xFF, 0x00, 0x30, 0x41, 0x86};
+  for (int round = 0; round < 500; ++round) {
+    SlaveHarness h;
+    Bytes noise;
+    for (int i = 0; i < 300; ++i)
+      noise.push_back(rng() % 4 ? alphabet[rng() % sizeof alphabet] : static_cast<std::uint8_t>(rng()));
+    h.Feed(noise);
+    h.Drain();
+    h.Elapse();
+    h.Drain();
+    h.Feed({0xFE, 0xFE});
+    h.Feed(MasterFrame(0x11, {}, {0x00, 0x44, 0x08, 0x00, 0x00, 0x00}));
+    h.Drain();
+    ASSERT_FALSE(h.Requests().empty()) << round;
+    ASSERT_EQ(h.Requests().back(), "READ 1025 1") << round;
   }
 }
 
@@ -100,6 +126,22 @@ TEST(SlaveLink, NakAndWrongAcknowledgementResendTheSameFrame) {
   h.Feed(kAckDC1);
   EXPECT_EQ(h.link.Stats().acked, 1);
   EXPECT_EQ(h.Requests().size(), 1u);  // served once, sent three times
+}
+
+TEST(SlaveLink, RepeatedFrameIsAcknowledgedButServedOnce) {
+  SlaveHarness h;
+  const Bytes write = MasterFrame(0x11, {}, {0x02, 0x03, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF});
+  h.Feed(write);
+  h.Feed(write);  // our acknowledgement was lost: the master sends it again
+  const Bytes out = h.Drain();
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Concat({kAckDC1, kAckDC1}));
+  EXPECT_EQ(h.Requests(), std::vector<std::string>{"WRITE 1 1"});
+  // The same sequence character with another message is a new request
+  // (a master that reopened its link starts again with DC1).
+  h.Feed(kAckDC1);
+  h.Feed(MasterFrame(0x11, {}, kRead1025));
+  h.Drain();
+  EXPECT_EQ(h.Requests().size(), 2u);
 }
 
 TEST(SlaveLink, GivesUpAfterEightRetransmissions) {

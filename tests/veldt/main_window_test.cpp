@@ -70,16 +70,21 @@ class MainWindowTest : public ::testing::Test {
   // Starts a download, waits for the run to end, and closes the progress
   // window with OK when it is shown, else with Cancel. Returns the log.
   std::string Download() {
-    size_t before = results_.size();
-    QTimer::singleShot(0, window_.get(), &MainWindow::StartDownload);
-    EXPECT_TRUE(WaitFor([&] { return Progress() && !Progress()->Running(); }, 60000));
-    std::string log = Progress() ? Progress()->LogText() : "";
-    if (auto* p = Progress()) {
+    // StartDownload returns only when the progress window has closed, so
+    // the window is watched and closed from a timer inside its own loop.
+    std::string log;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      ProgressWindow* p = Progress();
+      if (!p || p->Running() || !p->isVisible()) return;
+      log = p->LogText();
+      title_during_run_ = window_->windowTitle();
       auto* ok = p->findChild<QPushButton*>("ok");
       auto* cancel = p->findChild<QPushButton*>("cancel");
       (ok->isVisible() ? ok : cancel)->click();
-    }
-    EXPECT_TRUE(WaitFor([&] { return results_.size() > before; }));
+    });
+    watch.start(20);
+    window_->StartDownload();
     return log;
   }
 
@@ -96,6 +101,7 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<DownloaderModel> model_;
   std::unique_ptr<MainWindow> window_;
   std::vector<int> results_;
+  QString title_during_run_;
 };
 
 TEST_F(MainWindowTest, QueryShowsRevisionOrUsercode) {
@@ -123,7 +129,8 @@ TEST_F(MainWindowTest, QueryShowsRevisionOrUsercode) {
   ASSERT_TRUE(WaitFor([&] { return !window_->Querying(); }));
   EXPECT_EQ(window_->RevisionField(), "VU01");
   auto requests = sim_->Requests();
-  EXPECT_NE(std::find(requests.begin(), requests.end(), ":U02"), requests.end());
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "U02"), requests.end())
+      << ::testing::PrintToString(requests);
 
   // With the loader gone the field says so, and the window goes on working.
   sim_.reset();
@@ -145,6 +152,8 @@ TEST_F(MainWindowTest, DownloadAddsRecentFileAndSavesItAtClose) {
       << log;
   ASSERT_EQ(results_.back(), 1);
   EXPECT_EQ(boxes.titles, QStringList{"Commit Firmware?"});
+  // While the progress window is in front the main window names the file.
+  EXPECT_EQ(title_during_run_, "fw.vld - VR&D Firmware Downloader - 08Aug14");
   EXPECT_TRUE(PortIsFree());
   EXPECT_EQ(model_->RecentFiles(), std::vector<std::string>{image_});
   EXPECT_EQ(window_->FileBox()->count(), 1);
@@ -167,13 +176,50 @@ TEST_F(MainWindowTest, DownloadAddsRecentFileAndSavesItAtClose) {
 TEST_F(MainWindowTest, AutoStartUsesCommandLineSettingsOnce) {
   StartSim();
   BoxAnswerer boxes;
+  std::string log;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    ProgressWindow* p = Progress();
+    if (!p || p->Running() || !p->isVisible()) return;
+    log = p->LogText();
+    p->findChild<QPushButton*>("ok")->click();
+  });
+  watch.start(20);
   OpenWindow(/*auto_start=*/true);
-  ASSERT_TRUE(WaitFor([&] { return Progress() && !Progress()->Running(); }, 60000));
-  EXPECT_NE(Progress()->LogText().find("Module programmed successfully."), std::string::npos);
-  Progress()->findChild<QPushButton*>("ok")->click();
-  ASSERT_TRUE(WaitFor([&] { return !results_.empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !results_.empty(); }, 60000));
+  EXPECT_NE(log.find("Module programmed successfully."), std::string::npos) << log;
   EXPECT_EQ(results_.back(), 1);
   EXPECT_FALSE(model_->AutoStart());
+}
+
+TEST_F(MainWindowTest, CancelStopsAfterTheCurrentRecordWithoutVerifying) {
+  // A slow line: the run is still writing records when Cancel is pressed.
+  image_ = dir_.Write("big.vld", veldt_test::FirmwareImage(kType, "02Jan14", 6000));
+  StartSim();
+  OpenWindow();
+  model_->Settings().prompt = false;
+  model_->Settings().slow = true;
+  window_->PortBox()->setCurrentText(QString::fromStdString(sim_->Path()));
+  bool cancelled = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    ProgressWindow* p = Progress();
+    if (!p || cancelled || p->LogText().find("Write:") == std::string::npos) return;
+    cancelled = true;
+    p->findChild<QPushButton*>("cancel")->click();
+    // The window stays until the run has let go of the port.
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->LogText(), "Cancelling...");
+  });
+  watch.start(10);
+  window_->StartDownload();
+  EXPECT_TRUE(cancelled);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_.back(), 0);
+  auto requests = sim_->Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "C"), 0) << ::testing::PrintToString(requests);
+  EXPECT_TRUE(PortIsFree());
+  EXPECT_TRUE(model_->RecentFiles().empty());
 }
 
 TEST_F(MainWindowTest, SetRetriesOneStoresThree) {
@@ -202,7 +248,11 @@ std::vector<uint8_t> OverlongBlock() {
   v[52] = 0xFF, v[53] = 0xFF;  // block length far beyond the end of the file
   return v;
 }
-std::vector<uint8_t> ShortHeader() { return std::vector<uint8_t>(GoodImage().begin(), GoodImage().begin() + 30); }
+std::vector<uint8_t> ShortHeader() {
+  auto v = GoodImage();
+  v.resize(30);
+  return v;
+}
 
 TEST_F(MainWindowTest, BadInputStopsTheRunClosesThePortAndKeepsTheWindow) {
   const BadCase cases[] = {
@@ -226,8 +276,8 @@ TEST_F(MainWindowTest, BadInputStopsTheRunClosesThePortAndKeepsTheWindow) {
     image_ = dir_.Write("good.vld", GoodImage());
     StartSim(config);
     image_ = real;
-    model_.reset();
     window_.reset();
+    model_.reset();
     results_.clear();
     OpenWindow();
     model_->Settings().prompt = false;
@@ -240,11 +290,14 @@ TEST_F(MainWindowTest, BadInputStopsTheRunClosesThePortAndKeepsTheWindow) {
     EXPECT_TRUE(boxes.texts.front().contains(c.message)) << boxes.texts.front().toStdString();
     EXPECT_EQ(log.find("Module programmed successfully"), std::string::npos);
     EXPECT_TRUE(model_->RecentFiles().empty());
+    // The program keeps running: the port is free again and the same
+    // window still talks to the module.
     if (!sim_->HungUp()) {
       EXPECT_TRUE(PortIsFree());
+      window_->Query();
+      ASSERT_TRUE(WaitFor([&] { return !window_->Querying(); }));
+      EXPECT_EQ(window_->RevisionField(), "VNT 01Jan14");
     }
-    // The program keeps running: the window still queries.
-    EXPECT_TRUE(window_->isVisible());
   }
 }
 

@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <fstream>
 
+// Fontconfig, which Qt's offscreen platform loads, keeps a cache it never
+// frees; that is not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace veldt_test {
 
 namespace {

@@ -282,15 +282,15 @@ int LoaderEngine::NextByte(std::int64_t) {
   return b;
 }
 
-bool ParseLoaderFault(const std::string& spec, LoaderFault* fault,
+bool ParseLoaderFault(const std::string& rule, LoaderFault* fault,
                       std::string* error) {
   LoaderFault f;
-  size_t eq = spec.find('=');
+  size_t eq = rule.find('=');
   if (eq == std::string::npos || eq == 0) {
-    *error = "fault \"" + spec + "\": expected CMD[@N[+]]=KIND[:VALUE]";
+    *error = "fault \"" + rule + "\": expected CMD[@N[+]]=KIND[:VALUE]";
     return false;
   }
-  std::string target = spec.substr(0, eq), what = spec.substr(eq + 1);
+  std::string target = rule.substr(0, eq), what = rule.substr(eq + 1);
   size_t at = target.find('@');
   f.command = target.substr(0, at);
   static const std::string kCommands[] = {"N", "R", "U", "K", "E", "C", "Q",
@@ -298,7 +298,7 @@ bool ParseLoaderFault(const std::string& spec, LoaderFault* fault,
   bool known = false;
   for (const std::string& k : kCommands) known = known || k == f.command;
   if (!known) {
-    *error = "fault \"" + spec + "\": unknown command " + f.command;
+    *error = "fault \"" + rule + "\": unknown command " + f.command;
     return false;
   }
   if (at != std::string::npos) {
@@ -309,7 +309,7 @@ bool ParseLoaderFault(const std::string& spec, LoaderFault* fault,
     }
     f.first = std::atoi(n.c_str());
     if (f.first <= 0) {
-      *error = "fault \"" + spec + "\": the occurrence counts from 1";
+      *error = "fault \"" + rule + "\": the occurrence counts from 1";
       return false;
     }
   }
@@ -324,13 +324,13 @@ bool ParseLoaderFault(const std::string& spec, LoaderFault* fault,
   else if (kind == "text") f.kind = LoaderFaultKind::Text;
   else if (kind == "hangup") f.kind = LoaderFaultKind::Hangup;
   else {
-    *error = "fault \"" + spec + "\": unknown kind " + kind;
+    *error = "fault \"" + rule + "\": unknown kind " + kind;
     return false;
   }
   if (f.kind == LoaderFaultKind::Text) f.text = value;
   else if (!value.empty()) f.value = static_cast<int>(std::strtol(value.c_str(), nullptr, 16));
   if (f.kind == LoaderFaultKind::Status && value.empty()) {
-    *error = "fault \"" + spec + "\": status needs a hexadecimal value";
+    *error = "fault \"" + rule + "\": status needs a hexadecimal value";
     return false;
   }
   *fault = f;

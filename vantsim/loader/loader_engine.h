@@ -41,8 +41,8 @@ struct LoaderFault {
 };
 
 // Parses "CMD[@N[+]]=KIND[:VALUE]", KIND one of none, status:HH, short,
-// lower, garbage, text:TEXT, hangup. False with *error on a bad spec.
-bool ParseLoaderFault(const std::string& spec, LoaderFault* fault,
+// lower, garbage, text:TEXT, hangup. False with *error on a bad fault rule.
+bool ParseLoaderFault(const std::string& rule, LoaderFault* fault,
                       std::string* error);
 
 struct LoaderConfig {

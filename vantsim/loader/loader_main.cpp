@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --refuse RATE      refuse :B57600 or :B38400 (repeatable)\n"
     "  --stuck-rate       accept a new rate but keep talking at the old one\n"
     "  --no-x             refuse \"X\" records\n"
-    "  --fault SPEC       misbehave: CMD[@N[+]]=KIND[:VALUE], CMD one of\n"
+    "  --fault RULE       misbehave: CMD[@N[+]]=KIND[:VALUE], CMD one of\n"
     "                     N R U K E C Q B D X F Z W Y, KIND one of none,\n"
     "                     status:HH, short, lower, garbage, text:TEXT, hangup\n"
     "                     (e.g. E=status:08, X@3=status:10, C=text:0000BEEF)\n"

@@ -158,6 +158,18 @@ void SlaveLink::FrameDone() {
   }
   last_ack_ = rx_sequence_;
   Control(rx_sequence_);
+  // A master that lost our acknowledgement (or took a stale one for a NAK)
+  // sends the same frame again with the same sequence character: answer it,
+  // but do not carry the request out twice.
+  if (has_last_ && rx_sequence_ == last_sequence_ && rx_frame_.route == last_frame_.route &&
+      rx_frame_.data == last_frame_.data) {
+    ++stats_.duplicates;
+    Note("duplicate frame acknowledged again, not served twice");
+    return;
+  }
+  has_last_ = true;
+  last_sequence_ = rx_sequence_;
+  last_frame_ = rx_frame_;
   if (handler_) {
     if (auto reply = handler_(rx_frame_)) replies_.push_back(std::move(*reply));
   }

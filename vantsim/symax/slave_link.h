@@ -65,7 +65,8 @@ class SlaveLink : public ProtocolEngine {
   void SetFaults(const Faults& faults) { faults_ = faults; }
 
   struct Counters {
-    int good = 0, damaged = 0, busy = 0, sent = 0, acked = 0, resent = 0, given_up = 0;
+    int good = 0, damaged = 0, busy = 0, duplicates = 0, sent = 0, acked = 0, resent = 0,
+        given_up = 0;
   };
   const Counters& Stats() const { return stats_; }
 
@@ -105,6 +106,9 @@ class SlaveLink : public ProtocolEngine {
   FrameCheck rx_check_;
   Frame rx_frame_;
   std::uint8_t last_ack_ = kNAK;  // repeated when the master enquires
+  bool has_last_ = false;         // the last frame served, to spot repeats
+  std::uint8_t last_sequence_ = 0;
+  Frame last_frame_;
 
   // Transmitter state. A reply frame is laid out whole; glued_ marks bytes
   // that may not be separated from the one before (DLE pairs, and ETX from

@@ -62,6 +62,10 @@ LinkHandle* LinkOpenModbusRtu(const std::string& port, int drop);
 LinkHandle* LinkOpenModbusAscii(const std::string& port, int drop);
 const char* LinkOpenLastError();
 
+// Modbus TCP to host:port with the given unit identifier. Until its driver
+// is built this opens a handle whose requests fail with a text saying so.
+LinkHandle* LinkOpenModbusTcp(const std::string& host, int tcp_port, int unit);
+
 // Line settings of a serial link and, for every link type, the reply timeout
 // in wait steps of about 10 ms. Parity code: 0 none, 1 even, 2 odd, 3 space,
 // 4 mark, others leave it. Stop bits: 2 means two, anything else one.

@@ -91,10 +91,13 @@ struct LinkHandle {
   uint16_t read_size = 8;  // reader thread only
   uint8_t read_buffer[kIoBufferSize] = {};
 
-  uint16_t reply_timeout = 500;  // wait steps; caller's thread only
+  // ---- caller's thread only ----
+  uint16_t reply_timeout = 500;  // wait steps
   LinkIdleRoutine idle = nullptr;  // null: the built-in routine returning 1
   std::uintptr_t idle_argument = 0;
   bool idle_aborted = false;  // the last WaitReply ended by the idle routine
+  uint16_t transaction = 0;   // Sy/Max and Modbus TCP transaction counter
+  uint8_t net_to_net = 0;
   int socket = -1;  // Modbus TCP
   char last_error[kLastErrorSize] = {};
 
@@ -131,10 +134,8 @@ struct LinkHandle {
   uint8_t wait_count = 0;
   uint8_t retry_count = 0;
 
-  uint16_t reply_expected = 0;
-  uint16_t transaction = 0;
-  uint8_t net_to_net = 0;
-  uint8_t priority = 0;
+  uint16_t reply_expected = 0;  // the line, RTU and ASCII receivers take frames only then
+  uint8_t priority = 0;         // Sy/Max extended opcodes
   uint8_t expected_transaction = 0;
 };
 

@@ -48,16 +48,18 @@ bool WriteFully(int fd, const std::uint8_t* buf, std::size_t n) {
   return true;
 }
 
-// Opens a regular file for reading; a directory or device of that name
-// counts as a file that cannot be opened.
+// Opens a regular file for reading; a directory, pipe or device of that
+// name counts as a file that cannot be opened. Opened without blocking so
+// that a pipe with no writer cannot hang the program.
 int OpenRegularForRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

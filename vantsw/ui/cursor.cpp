@@ -22,6 +22,11 @@ void WriteRun(const char* text, int n) {
   }
 }
 
+void FlushOutput() {
+  ScreenState& s = Screen();
+  if (s.console) s.console->Flush();
+}
+
 void SetStyleAttr(int style) { Screen().attr = StyleAttribute(style); }
 void ResetAttr() { Screen().attr = kAttrNormal; }
 

@@ -30,8 +30,10 @@ class MemoryConsole : public Console {
   MemoryConsole();
 
   // --- script ---
-  // Each byte is one typed byte (a key code below 0x80 or above 0x9F
-  // types itself, and so do F1..F10 and the arrows: 0x9A is F10).
+  // Each byte is one typed byte, mapped like a terminal's: bytes from 0x80
+  // up arrive as that key code ("\x9A" is F10, "\x8A" Down), printable
+  // characters, Enter, Esc and line feed as themselves, and the ctrl bytes
+  // of the key table as their codes ("\x08" is Backspace, 0xB9).
   void Type(std::string_view bytes);
   // Inputs one by one: bytes 0..255 or InputKey values (kInputInsert ...).
   void Press(std::initializer_list<int> inputs);

@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -34,24 +35,30 @@ class NcursesConsole : public Console {
   int Open(std::string* why) override {
     if (screen_) return 1;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-      *why = "vantsw needs a terminal on standard input and output.";
+      *why = "standard input and output must be a terminal.";
       return 0;
     }
     std::setlocale(LC_ALL, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     set_escdelay(25);  // a lone Esc must not feel slow
+    // Before newterm, so that ncurses leaves the signals to us and a signal
+    // ends the program with its own status.
+    ArmTerminalGuard(RestoreTerminal);
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
-      *why = "vantsw cannot drive this terminal (check TERM).";
+      DisarmTerminalGuard();
+      const char* term = std::getenv("TERM");
+      *why = std::string("unknown terminal type \"") + (term ? term : "") + "\" (check TERM).";
       return 0;
     }
     if (LINES < kRows || COLS < kCols) {
       char text[160];
       std::snprintf(text, sizeof text,
-                    "The terminal is %d x %d; vantsw needs at least %d columns and %d rows. "
+                    "the terminal is %d x %d; at least %d columns and %d rows are needed. "
                     "Enlarge the window and start again.",
                     COLS, LINES, kCols, kRows);
       *why = text;
+      DisarmTerminalGuard();
       endwin();
       delscreen(screen_);
       screen_ = nullptr;
@@ -70,7 +77,6 @@ class NcursesConsole : public Console {
       colors_ = COLORS;
     }
     DefineExtraKeySequences();
-    ArmTerminalGuard(RestoreTerminal);
     small_ = false;
     return 1;
   }

@@ -99,6 +99,7 @@ void PopupClose(Popup** handle) {
     }
   }
   delete p;
+  FlushOutput();
 }
 
 Popup* PopupListHead() { return Screen().popupHead; }

@@ -49,6 +49,7 @@ void FullRedraw() {
       c = e;
     }
   }
+  FlushOutput();
 }
 
 void RefreshScreen() {
@@ -81,4 +82,5 @@ void RefreshScreen() {
       c = e;
     }
   }
+  FlushOutput();
 }

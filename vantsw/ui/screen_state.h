@@ -59,5 +59,8 @@ inline int CellIndex(int row0, int col0) { return row0 * kScreenCols + col0; }
 // 1-based toolkit coordinate to 0-based, clamped to the shadow screen.
 int NormRow(int row);
 int NormCol(int col);
+// Makes the output of one toolkit call visible at once, so that a window
+// shown before a long wait without key reads is seen.
+void FlushOutput();
 // Frees every popup record without restoring the screen.
 void FreePopupList();

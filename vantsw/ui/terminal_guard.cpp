@@ -18,9 +18,10 @@ void RestoreOnce() {
 
 void OnSignal(int sig) {
   RestoreOnce();
-  // Let the signal do what it would have done, so the exit status and any
-  // core dump stay honest.
-  std::signal(sig, SIG_DFL);
+  // Hand the signal to whoever had it before (the default action, or a
+  // sanitizer's crash report), so the exit status and reports stay honest.
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+    if (kSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
   std::raise(sig);
 }
 }  // namespace
@@ -34,8 +35,11 @@ void ArmTerminalGuard(void (*restore)()) {
   struct sigaction sa = {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
     sigaction(kSignals[i], &sa, &g_previous[i]);
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (g_previous[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &g_previous[i], nullptr);
+  }
 }
 
 void DisarmTerminalGuard() {

@@ -75,7 +75,10 @@ void PutText(const char* text, int row, int col, int width, int fill, uint32_t f
     WriteRun(cells + i, j - i);
     i = j;
   }
-  if (wrote) ResetAttr();
+  if (wrote) {
+    ResetAttr();
+    FlushOutput();
+  }
 }
 
 void WinPrintf(const char* format, int row, int col, int width, int fill, uint32_t flags, ...) {
@@ -95,6 +98,7 @@ void ClearToEol(int row, int col) {
     s.console->Fill(row0, col0, kShownCols - col0, ' ', kAttrNormal);
   std::memset(s.chars + CellIndex(row0, col0), ' ', kScreenCols - col0);
   std::memset(s.styles + CellIndex(row0, col0), 0, kScreenCols - col0);
+  FlushOutput();
 }
 
 void ClearToEnd(int row, int col) {
@@ -108,6 +112,7 @@ void ClearToEnd(int row, int col) {
   const int idx = CellIndex(row0, col0);
   std::memset(s.chars + idx, ' ', kScreenCells - idx);
   std::memset(s.styles + idx, 0, kScreenCells - idx);
+  FlushOutput();
 }
 
 int ShadowChar(int row0, int col0) {

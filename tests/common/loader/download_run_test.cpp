@@ -204,7 +204,9 @@ TEST(DownloadRun, Failures) {
     EXPECT_EQ(d.Go(), 0);
     EXPECT_EQ(d.view.errors,
               *c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
-    if (*c.status_text) EXPECT_TRUE(d.view.Logged(c.status_text));
+    if (*c.status_text) {
+      EXPECT_TRUE(d.view.Logged(c.status_text));
+    }
     EXPECT_EQ(!d.run->Requests("E").empty(), c.erased);
     EXPECT_TRUE(d.run->Requests("D").empty());
     EXPECT_EQ(d.view.buttons, RunButtons::CancelOnly);  // left to read the log
@@ -258,18 +260,32 @@ TEST(DownloadRun, DamagedFilesAreRefusedBeforeTheModuleIsTouched) {
             std::vector<std::string>{"Unable to read input file \"" + options.file + "\""});
 }
 
+// The adapter is pulled in the middle of programming, once from outside
+// and once by the simulated module itself while answering a record.
 TEST(DownloadRun, PortVanishesMidRun) {
-  Download d({});
-  int writes = 0;
-  d.view.on_log = [&](const std::string& text) {
-    if (text.rfind("Write: ", 0) == 0 && ++writes == 2) d.run->sim->Hangup();
-  };
-  EXPECT_EQ(d.Go(), 0);
-  ASSERT_FALSE(d.view.errors.empty());
-  EXPECT_EQ(d.view.errors.back(), "\n\rUnable to write, Status = 256");
-  EXPECT_TRUE(d.view.Logged("Timed out waiting for reply."));
-  bool said = false;
-  for (const std::string& t : d.view.Texts())
-    said = said || t.rfind("The port " + d.run->options.port + " failed", 0) == 0;
-  EXPECT_TRUE(said);
+  for (bool from_outside : {true, false}) {
+    SCOPED_TRACE(from_outside ? "pulled by the test" : "hangup fault");
+    vantsim::LoaderConfig config;
+    if (!from_outside) {
+      vantsim::LoaderFault f;
+      std::string error;
+      ASSERT_TRUE(vantsim::ParseLoaderFault("X@2=hangup", &f, &error));
+      config.faults.push_back(f);
+    }
+    Download d(config);
+    int writes = 0;
+    d.view.on_log = [&](const std::string& text) {
+      if (from_outside && text.rfind("Write: ", 0) == 0 && ++writes == 2)
+        d.run->sim->Hangup();
+    };
+    EXPECT_EQ(d.Go(), 0);
+    EXPECT_TRUE(d.run->sim->HungUp());
+    ASSERT_FALSE(d.view.errors.empty());
+    EXPECT_EQ(d.view.errors.back(), "\n\rUnable to write, Status = 256");
+    EXPECT_TRUE(d.view.Logged("Timed out waiting for reply."));
+    bool said = false;
+    for (const std::string& t : d.view.Texts())
+      said = said || t.rfind("The port " + d.run->options.port + " failed", 0) == 0;
+    EXPECT_TRUE(said);
+  }
 }

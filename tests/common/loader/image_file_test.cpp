@@ -178,3 +178,30 @@ TEST(ProgressLog, NewestOnTopAndReplacingLines) {
   std::string big(5000, 'x');
   EXPECT_EQ(ApplyLogMessage(big, "m", false).size(), 1 + 2 + kLogKeep);
 }
+
+// Every truncation of a valid image either reads or is refused with a
+// message; none reads past the data (the sanitizers watch).
+TEST(ImageFile, EveryTruncationHasAnOutcome) {
+  TempDir dir;
+  auto data = Pattern(1100);
+  auto image = FirmwareImage("ABC", "08Aug14", {{0x1000, data}, {0x3000, Pattern(20)}});
+  std::vector<size_t> lengths;
+  for (size_t len = 0; len <= image.size(); ++len)
+    if (len < 70 || (len > 1080 && len < 1100) || len > 1140) lengths.push_back(len);
+  for (size_t len : lengths) {
+    std::string path = dir.Write("cut.vld", {image.begin(), image.begin() + len});
+    ImageFile file;
+    std::string error;
+    if (!file.ReadImageHeader(path, &error)) {
+      EXPECT_LT(len, 48u);
+      EXPECT_EQ(error, "Unable to read input file \"" + path + "\"");
+      continue;
+    }
+    KeyCheck key = ImageNeedsKey(file);
+    EXPECT_EQ(key == KeyCheck::NoEmbedded, len < 1094u) << len;
+    int blocks = 0;
+    bool whole = len == image.size() || len == 48 + 8 + 1100 ||
+                 (len > 48 + 8 + 1100 && len < 48 + 8 + 1100 + 8) || len < 56;
+    EXPECT_EQ(CheckImageBlocks(file, &blocks, &error), whole) << len;
+  }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "vantsim/loader/loader_engine.h"
+#include "vantsim/loader/loader_main.h"
 
 using vantsim::LoaderConfig;
 using vantsim::LoaderEngine;
@@ -82,4 +83,34 @@ TEST(LoaderEngine, FramesMustBeWholeInstructions) {
                                       "Y 0209AABB", "Y 0701", "STRAY 30", "STRAY 32",
                                       "Y CUT 03AA", "N", "Y OPCODE 0A 0A",
                                       "Y INCOMPLETE 07"}));
+}
+
+TEST(LoaderEngine, FaultRules) {
+  struct Case {
+    const char* rule;
+    bool ok;
+  } cases[] = {{"E=status:08", true}, {"X@2=status:10", true}, {"N@2+=none", true},
+               {"C=text:0000BEEF", true}, {"Y=hangup", true}, {"E=status", false},
+               {"E", false}, {"P=none", false}, {"N@0=none", false}, {"N=explode", false}};
+  for (const Case& c : cases) {
+    vantsim::LoaderFault f;
+    std::string error;
+    EXPECT_EQ(vantsim::ParseLoaderFault(c.rule, &f, &error), c.ok) << c.rule;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST(LoaderEngine, CommandLineRefusesBadOptions) {
+  auto run = [](std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return vantsim::LoaderMain(static_cast<int>(argv.size()), argv.data());
+  };
+  EXPECT_EQ(run({"vantsim", "--loader", "--fault", "E=explode"}), 2);
+  EXPECT_EQ(run({"vantsim", "--loader", "--baud", "9600"}), 2);
+  EXPECT_EQ(run({"vantsim", "--loader", "--refuse", "19200"}), 2);
+  EXPECT_EQ(run({"vantsim", "--loader", "--expect", "/nonexistent.vld"}), 2);
+  EXPECT_EQ(run({"vantsim", "--loader", "--bogus"}), 2);
 }

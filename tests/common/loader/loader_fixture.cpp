@@ -99,7 +99,7 @@ std::string TempDir::Write(const std::string& name,
   std::string p = path_ + "/" + name;
   std::FILE* f = std::fopen(p.c_str(), "wb");
   if (f) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
   return p;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/loader/loader_session.h"
+#include "common/loader/run.h"
 #include "loader_fixture.h"
 
 using namespace loader;
@@ -11,11 +12,11 @@ using vantsim::LoaderFaultKind;
 
 namespace {
 
-vantsim::LoaderConfig WithFault(const std::string& spec) {
+vantsim::LoaderConfig WithFault(const std::string& rule) {
   vantsim::LoaderConfig c;
   LoaderFault f;
   std::string error;
-  EXPECT_TRUE(vantsim::ParseLoaderFault(spec, &f, &error)) << error;
+  EXPECT_TRUE(vantsim::ParseLoaderFault(rule, &f, &error)) << error;
   c.faults.push_back(f);
   return c;
 }
@@ -103,7 +104,7 @@ TEST(LoaderProtocol, VerboseTraces) {
   EXPECT_EQ(session.SendCommand(":K0\r", 300), 0);
   EXPECT_EQ(view.Texts(),
             (std::vector<std::string>{
-                "=>:R\r\n", "<=VNT 01Jan14\n",
+                "=>:R\r\n",
                 "Current firmware revision  \"VNT 01Jan14\"", "=>:K0\r\n",
                 "Rejecting Reply:#~\x7f\r!?&<=\n", "=>:K0\r\n"}));
 }
@@ -200,10 +201,26 @@ TEST(LoaderProtocol, GoFast) {
     run.options.retries = 1;
     LoaderSession session(run.options, view);
     ASSERT_TRUE(session.FindLoader(false));
+    view.lines.clear();
     session.GoFast();
     EXPECT_EQ(session.Baud(), c.rate);
     EXPECT_EQ(session.Fast(), c.fast);
     EXPECT_EQ(view.Logged("Module configured for fast transfer."), c.fast);
+    if (c.rate == 57600) {
+      // Once more with the traces on; the loader is at 57600 already.
+      session.ClosePort();
+      run.options.verbose = true;
+      LoaderSession verbose(run.options, view);
+      ASSERT_TRUE(verbose.OpenLoaderPort(57600, false));
+      view.lines.clear();
+      verbose.GoFast();
+      EXPECT_EQ(view.Texts(),
+                (std::vector<std::string>{
+                    "=>:B57600\n", "<=57600\n", "=>:N\n", "<=VNT IBS MASTER\n",
+                    "Module configured for fast transfer.\n",
+                    "Module configured for fast transfer."}));
+      continue;
+    }
     // Whatever happened, the loader still answers at the rate we are on.
     EXPECT_TRUE(session.QueryModule(":N\r", nullptr, 300));
   }
@@ -218,4 +235,29 @@ TEST(LoaderProtocol, PortThatVanishes) {
   EXPECT_EQ(session.SendCommand(":E\r", 300), kNoReply);
   EXPECT_TRUE(session.PortFailed());
   EXPECT_FALSE(session.QueryModule(":N\r", nullptr, 300));
+}
+
+// The Query button's field text for each outcome.
+TEST(LoaderProtocol, QueryRevisionField) {
+  {
+    SimRun run;
+    EXPECT_EQ(QueryRevisionField(run.options, std::nullopt), "VNT 01Jan14");
+    EXPECT_EQ(QueryRevisionField(run.options, 0x85), "VU01");
+    EXPECT_EQ(run.Requests("U"), std::vector<std::string>{"U85"});
+    // The port is free again afterwards.
+    EXPECT_NE(serial::SerialPort::Open(run.options.port), nullptr);
+  }
+  {
+    SimRun run(WithFault("R=none"));
+    run.options.retries = 1;
+    EXPECT_EQ(QueryRevisionField(run.options, std::nullopt), "Module query failed");
+  }
+  {
+    SimRun run(WithFault("N=none"));
+    run.options.retries = 1;
+    EXPECT_EQ(QueryRevisionField(run.options, std::nullopt), "Module unresponsive");
+  }
+  RunOptions missing;
+  missing.port = "/dev/does-not-exist";
+  EXPECT_EQ(QueryRevisionField(missing, std::nullopt), "COM: Unavailable");
 }

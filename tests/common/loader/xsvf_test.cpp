@@ -100,6 +100,7 @@ TEST(Xsvf, FramesPerInstruction) {
       EXPECT_TRUE(u.view.Logged("\nhi\n"));
       EXPECT_TRUE(u.view.Logged("XSDRSIZE:"));
       EXPECT_TRUE(u.view.Logged("0A "));
+      EXPECT_FALSE(u.view.Logged("14 "));  // opcodes show by name only
     }
   }
 }
@@ -209,6 +210,20 @@ TEST(Xsvf, UsercodeQuestion) {
                                        "MASTER and is not compatible with this module.\n"});
     EXPECT_TRUE(u.run->Requests("U").empty());
   }
+}
+
+// Cancel stops the update between instructions, with the log saying the
+// CPLD may be left half configured.
+TEST(Xsvf, CancelBetweenInstructions) {
+  Update u({0x07, 0x01, 0x07, 0x02, 0x07, 0x03, 0x00});
+  std::atomic<bool> cancel{false};
+  u.view.on_log = [&](const std::string& text) {
+    if (text == "Sending message      2\r") cancel = true;
+  };
+  EXPECT_EQ(RunFile(u.run->options, u.view, &cancel), 0);
+  EXPECT_EQ(u.run->sim->Frames(), (std::vector<std::string>{"0701", "0702"}));
+  EXPECT_TRUE(u.view.Logged("Cancelled; the CPLD may be partly configured."));
+  EXPECT_EQ(u.view.buttons, RunButtons::OkOnly);
 }
 
 TEST(Xsvf, FastRateForTheUpdate) {

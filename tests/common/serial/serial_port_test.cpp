@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "common/serial/pty.h"
@@ -212,6 +215,24 @@ TEST(SerialPort, ToggleRtsFallsBackToRtsOnWithoutRs485) {
   EXPECT_TRUE(p.port->Configure(s)) << p.port->LastError();
   EXPECT_FALSE(p.port->Rs485Active());
   EXPECT_EQ(p.port->Settings().parity, Parity::Even);
+}
+
+TEST(Pty, SymlinkNamesTheSlaveUntilThePairGoes) {
+  std::string link = "/tmp/vant_pty_link_" + std::to_string(getpid());
+  std::string error;
+  auto pty = Pty::Create(&error, link);
+  ASSERT_TRUE(pty) << error;
+  EXPECT_EQ(pty->Path(), link);
+  auto port = SerialPort::Open(link, &error);
+  ASSERT_TRUE(port) << error;
+  const uint8_t b = 0x42;
+  ASSERT_EQ(port->Write(&b, 1), 1);
+  uint8_t in = 0;
+  ASSERT_EQ(::read(pty->master_fd(), &in, 1), 1);
+  EXPECT_EQ(in, 0x42);
+  port.reset();
+  pty.reset();
+  EXPECT_NE(access(link.c_str(), F_OK), 0);
 }
 
 TEST(SerialPort, FlushInputDropsWhatWasReceived) {

@@ -135,6 +135,19 @@ TEST_F(LinkAccessTest, ParametersOfALinkWithoutPortSetOnlyTheReplyTimeout) {
   link.h->link_type = kLinkSyMax;
 }
 
+TEST(LinkOpenTcpTest, OpensAHandleWhoseRequestsSayTheDriverIsMissing) {
+  LinkHandle* h = LinkOpenModbusTcp("192.0.2.1", 502, 3);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->route.count, 3);
+  EXPECT_EQ(LinkSetParameters(h, 9600, 1, 1, 200, 8), 1);
+  EXPECT_EQ(h->reply_timeout, 200);
+  uint16_t v = 0;
+  EXPECT_EQ(LinkReadRegisters(h, 60000, 1, &v), 0);
+  EXPECT_STREQ(LinkLastError(h), "Modbus TCP links are not supported by this version");
+  EXPECT_EQ(LinkClose(h), 1);
+  EXPECT_EQ(LinkOpenModbusTcp("", 502, 1), nullptr);
+}
+
 TEST(LinkDriverTableTest, EveryLinkTypeHasADriverAndOthersNone) {
   for (int t : {kLinkSyMax, kLinkGateway, kLinkModbusRtu, kLinkModbusAscii, kLinkModbusTcp})
     EXPECT_NE(FindLinkDriver(t), nullptr) << t;

@@ -121,6 +121,12 @@ TEST_F(ConfigFileTest, MissingFileOrDirectoryCannotBeOpened) {
   EXPECT_EQ(r.status, FileStatus::kNotFound);
   EXPECT_EQ(r.message, "Can't find file \"" + folder + "\"");
   EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+  // A pipe of that name with nobody writing must not hang the read.
+  const std::string pipe = dir.File("P.VTM");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(ReadConfigFile(pipe, memory).status, FileStatus::kOpenFailed);
+  EXPECT_EQ(WriteConfigFile(pipe, Sample()).status, FileStatus::kOpenFailed);
   EXPECT_EQ(memory, before);
 }
 

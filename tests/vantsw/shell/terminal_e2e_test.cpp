@@ -40,7 +40,7 @@ class TerminalTest : public ::testing::TestWithParam<Terminal> {
   std::string Wrapped(const std::string& program) {
     return "trap : INT; cd " + TmuxSession::Quote(dir) + " && stty -g > before; env TERM=" + GetParam().term +
            " LC_ALL=" + GetParam().locale + " " +
-           program + "; echo EXIT=$?; stty -g > after; sleep 120";
+           program + "; rc=$?; stty -g > after; echo EXIT=$rc; sleep 120";
   }
   std::string dir;
 };
@@ -129,13 +129,23 @@ TEST_P(TerminalTest, InterruptGivesTheTerminalBack) {
   EXPECT_EQ(ReadFile(dir + "/before"), ReadFile(dir + "/after"));
 }
 
+TEST_P(TerminalTest, KillGivesTheTerminalBack) {
+  TmuxSession tmux(Wrapped("sh -c " + TmuxSession::Quote("echo $$ > pid; exec " + std::string(VANTSW_BIN))));
+  ASSERT_TRUE(tmux.WaitFor("CONFIGURATION AND UTILITY SOFTWARE")) << tmux.Capture();
+  ASSERT_EQ(std::system(("kill -TERM $(cat " + dir + "/pid)").c_str()), 0);
+  ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("EXIT=143"), std::string::npos) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("CONFIGURATION AND UTILITY SOFTWARE"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir + "/before"), ReadFile(dir + "/after"));
+}
+
 TEST(TerminalSizeTest, TooSmallATerminalGetsAMessageNotAGarbledScreen) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux(TmuxSession::Quote(VANTSW_BIN) + "; echo EXIT=$?; sleep 120", 70, 20);
   ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
   const std::string screen = tmux.Capture();
   EXPECT_NE(screen.find("EXIT=1"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("needs at least 80 columns"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("at least 80 columns"), std::string::npos) << screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalTest,

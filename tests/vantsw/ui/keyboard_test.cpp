@@ -2,6 +2,7 @@
 
 #include "ui_fixture.h"
 #include "vantsw/ui/hotkeys.h"
+#include "vantsw/ui/ncurses_keys.h"
 
 using KeyboardTest = UiTest;
 
@@ -111,4 +112,18 @@ TEST_F(KeyboardTest, RemoveHotKeyTakesTheNewestEntryAndMayRunInsideItsCallback) 
   StuffKey(kKeyF3);
   EXPECT_EQ(WaitKey(), kKeyF3);  // gone after its first run
   EXPECT_EQ(HotKeyCount(), 1);
+}
+
+TEST(TerminalInputTest, CharactersBecomeCodePageBytes) {
+  const struct {
+    unsigned int ch;
+    bool utf8;
+    int input;
+  } cases[] = {
+      {'a', true, 'a'},      {0x7F, true, kInputBackspace}, {0x7F, false, kInputBackspace},
+      {0x08, true, 0x08},    {0x2554, true, 0xC9},          {0xE9, true, 0x82},  // é
+      {0x4E2D, true, kInputOther},  {0xE9, false, 0xE9},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(InputFromCharacter(c.ch, c.utf8), c.input) << std::hex << c.ch << " utf8 " << c.utf8;
 }

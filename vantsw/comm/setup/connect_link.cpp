@@ -25,7 +25,9 @@ LinkHandle* OpenFromRecord(SetupState& s) {
   LinkHandle* link = nullptr;
   const char* missing_driver = nullptr;
   auto line = [](const char* format, const std::string& name) {
-    WinPrintf(format, 5, 3, 0, ' ', 0, name.c_str());
+    // Cut to the popup: a long device path must not spill over its frame,
+    // where closing the popup would not clean it up.
+    WinPrintf(format, 5, 3, 37, ' ', 0, name.c_str());
   };
   // A port index with no entry in the list opens nothing: there is no name
   // to open, and guessing one could take someone else's device.

@@ -14,7 +14,8 @@ void SetPrintScreenRoutine(PrintScreenRoutine routine) { g_print_screen = routin
 
 LinkHandle* ReadSetupFile(const std::string& file_name) {
   SetupState& s = Setup();
-  s.current_link = nullptr;
+  // Normally there is no link yet; a second start-up must not lose one.
+  CloseCurrentLink();
   s.file_name = file_name;
   InstallErrorWindowSources();
   FillPortList();

@@ -9,7 +9,7 @@ LinkApi RealLinkApi() {
   api.open_gateway = LinkOpenGateway;
   api.open_modbus_rtu = LinkOpenModbusRtu;
   api.open_modbus_ascii = LinkOpenModbusAscii;
-  api.open_modbus_tcp = nullptr;  // the Modbus TCP driver is not built yet
+  api.open_modbus_tcp = LinkOpenModbusTcp;
   api.open_last_error = LinkOpenLastError;
   api.set_parameters = LinkSetParameters;
   api.set_idle_callback = LinkSetIdleCallback;

@@ -52,8 +52,11 @@ SetupState& Setup();
 // Does not close a link that is still open.
 void SetupReset();
 
-// The current link, or null.
+// The current link, or null. One copy for the whole program: code that
+// closes the link must do it through CloseCurrentLink, and code that got a
+// link elsewhere (the register viewer) hands it over with SetCurrentLink.
 inline LinkHandle* CurrentLink() { return Setup().current_link; }
+inline void SetCurrentLink(LinkHandle* link) { Setup().current_link = link; }
 
 // Fills the serial port list from the machine (EnumerateSerialPorts).
 void FillPortList();

@@ -1,5 +1,9 @@
 #include "vantsw/config/editors/config_screen.h"
 
+#include <cstdio>
+#include <string>
+
+#include "vantsw/config/editors/config_screen_idle.h"
 #include "vantsw/config/editors/layout_editor.h"
 #include "vantsw/config/editors/map_editor.h"
 #include "vantsw/config/option_texts.h"
@@ -207,6 +211,8 @@ void ConfigScreen::HandleKey(int key) {
 
 void ConfigScreen::Run() {
   if (online_) {
+    ClearConfigScreenLeave();
+    if (link_) link_->InstallIdleRoutine(ConfigScreenIdle, 0);
     if (!link_ || !link_->FetchConfig(cfg_)) {
       ErrorWindow(link_ ? link_->LastError().c_str() : kNoLinkError);
       return;
@@ -226,6 +232,17 @@ void ConfigScreen::Run() {
     const int key = NextKey(giveUp);
     if (giveUp) return;
     HandleKey(key);
+    // Esc typed while the link was waiting: end after the key in progress.
+    if (online_ && ConfigScreenLeaveRequested()) leave_ = true;
+  }
+  // A change typed just before Esc has had no idle moment to reach the
+  // module yet; write it now rather than lose it.
+  if (online_ && state_.configChanged) {
+    const std::uint16_t words[3] = {cfg_.option1, cfg_.option2, cfg_.option3};
+    if (link_ && link_->WriteRegisters(1795, words, 3))
+      state_.configChanged = 0;
+    else
+      ErrorWindow(link_ ? link_->LastError().c_str() : kNoLinkError);
   }
   ClearToEnd(4, 1);
 }

@@ -114,12 +114,10 @@ int MapEditor::EditField() {
         changed_ = true;
         return 0;
       case '+': case 'Y': case 'y': case 'S': case 's':
-        m.mask &= static_cast<std::uint16_t>(~bit);
-        changed_ = true;
+        if (m.mask & bit) m.mask &= static_cast<std::uint16_t>(~bit), changed_ = true;
         return kKeyRight;
       case '-': case 'N': case 'n':
-        m.mask |= bit;
-        changed_ = true;
+        if (!(m.mask & bit)) m.mask |= bit, changed_ = true;
         return kKeyRight;
       default:
         return key;
@@ -230,6 +228,9 @@ void MapEditor::HandleKey(int key) {
         std::copy_backward(map_.begin() + (e_ - 1), map_.end() - 1, map_.end());
         Entry(e_) = clipboard_;
         Length() = length + 1;
+        // Pasting on the blank line pushed that line's placeholder past the
+        // end; it goes back to zeros there.
+        if (Length() < kMapMax && map_[Length()] == (MapEntry{0, 0, 1, 0, 0})) map_[Length()] = MapEntry{};
         DrawFrom(e_);
         WriteEntries(e_, Length() + 1);
       }
@@ -294,9 +295,9 @@ void MapEditor::Run() {
     PutText("Scan Time", 4, 62, 0, ' ', 0);
     PutText("mS", 4, 79, 0, ' ', 0);
   }
-  PutText("From", 5, 4, 14, ' ', 1);
+  PutText("From", 5, 4, 4, ' ', 1);
   PutText("Register", 6, 4, 14, ' ', 1);
-  PutText("To", 5, 20, 14, ' ', 1);
+  PutText("To", 5, 20, 4, ' ', 1);
   PutText("Register", 6, 20, 14, ' ', 1);
   PutText("Word", 5, 37, 5, ' ', 1);
   PutText("Count", 6, 37, 5, ' ', 1);

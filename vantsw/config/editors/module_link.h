@@ -23,6 +23,13 @@ class ModuleLink {
   // F9 of the configuration screen: change this computer's communication
   // setup (the link may be replaced).
   virtual void ChangeCommSetup() {}
+  // Puts `routine` in place of the link's idle routine (called about every
+  // 10 ms while a request waits; returning 0 aborts the request). It stays
+  // installed after the caller ends.
+  virtual void InstallIdleRoutine(int (*routine)(std::uintptr_t), std::uintptr_t argument) {
+    (void)routine;
+    (void)argument;
+  }
   // Why the last call failed, shown literally.
   virtual std::string LastError() = 0;
 };

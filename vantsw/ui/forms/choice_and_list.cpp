@@ -2,6 +2,7 @@
 // lists.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "vantsw/ui/error_window.h"
 #include "vantsw/ui/forms/char_set.h"
@@ -45,9 +46,10 @@ int ChoiceField(int row, int col, const char* const* list, std::uint16_t* index,
         break;
     }
     if (exits.Has(key)) {
-      // Esc leaves the choice as it was, like every other field.
-      if (key != kKeyEsc) *index = static_cast<std::uint16_t>(i);
-      PutText(list[*index % n], row, col, width, ' ', flags);
+      // Stored on Esc too, so a form that keeps a copy sees the change and
+      // can say that it was thrown away.
+      *index = static_cast<std::uint16_t>(i);
+      PutText(list[i], row, col, width, ' ', flags);
       return key;
     }
   }
@@ -57,16 +59,25 @@ int EditNumberList(int row, int col, std::uint16_t* list, std::uint32_t flags) {
   if (list[0] > kNumberListMax) list[0] = kNumberListMax;
   char text[kNumberListWidth + 1 + 16];
   FormatNumberList(text, list);
+  // Eight large values need more than the 31 columns: the entry shows the
+  // text cut. Taken back as it stands, that cut text would silently drop
+  // or shorten values, so it only counts once the operator changes it.
+  const bool cut = std::strlen(text) > kNumberListWidth;
+  const std::string shown(text, std::min<std::size_t>(std::strlen(text), kNumberListWidth));
   int key;
-  // A refused text is edited again as typed, the cursor at its end.
+  // A refused text after Enter is edited again as typed, the cursor at its
+  // end; after an arrow the field is left with the list as it was, like
+  // every other field.
   for (std::uint32_t editFlags = flags;;
        editFlags = (flags | kEditFromBuffer) & ~kEditReplaceFirst) {
     key = EditLine(text, row, col, kNumberListWidth, ' ', "0-9, ", "\r\x1b\x8a\x8b", editFlags);
     if (key == kKeyEsc) break;
+    if (cut && (editFlags & kEditFromBuffer) && shown == text) break;
     // More values than the list holds, or one beyond 16 bits, would be
     // lost silently; the operator corrects the text instead.
     if (ParseNumberList(list, text)) break;
     FieldError("Unacceptable format of data");
+    if (key != kKeyEnter) break;
   }
   ShowNumberList(row, col, list, flags);
   return key;

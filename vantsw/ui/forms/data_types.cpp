@@ -341,9 +341,11 @@ int ParseValue(void* value, char* text, int type, int width) {
   type = std::abs(type);
   switch (type) {
     case kTypeText:
-      if (text[0] == 0) return 0;
+      // Copied before the check: a field that may stay empty (negative
+      // code) keeps what the parser made of its text, and an emptied
+      // optional text must become empty rather than bring the old one back.
       CopyText(value, text, width);
-      return 1;
+      return text[0] != 0 ? 1 : 0;
     case kTypeUShort:
     case kTypeUInt:
     case kTypeULong:

@@ -67,8 +67,6 @@ int AcceptField(const FieldDescriptor* field, const char* exitKeys, std::uint32_
       key = EditLine(text, field->row, field->col, width, '.', keys, exitKeys,
                      flags | (type == kTypeState ? kEditUpper : 0));
     }
-    // Esc means "leave this alone": what was typed is not stored.
-    if (key == kKeyEsc) break;
     int ok = 1;
     bool empty = false;
     if (type != kTypeNumberList) {
@@ -81,7 +79,11 @@ int AcceptField(const FieldDescriptor* field, const char* exitKeys, std::uint32_
       empty = field->type < 0 && text[0] == 0;
       if (ok || empty) std::memcpy(field->variable, scratch, size);
     }
-    if (empty) {
+    // Esc still stores what parses: the setup forms compare the record
+    // with their copy to tell the operator that changes were thrown away,
+    // and that must include the field Esc was pressed in. It is not
+    // checked further, since the caller is about to discard it.
+    if (empty || key == kKeyEsc) {
       ok = 1;
     } else if (!ok) {
       FieldError("Unacceptable format of data");

@@ -11,15 +11,18 @@
 // number lists have their own editors), then ParseValue and the field's
 // validator; the stored value is shown again afterwards. Enter on a text
 // that does not parse ("Unacceptable format of data") edits again; other
-// keys leave the field. A refused text, and anything typed before Esc,
-// leaves the variable as it was. Returns the key
-// that ended the field. A type code without an entry rule stops the
-// program after giving the terminal back.
+// keys leave the field. A refused text leaves the variable as it was.
+// Esc stores what was typed when it parses, without the validator and
+// without an error message: a form that keeps a copy of its record sees
+// the change and restores the copy. Returns the key that ended the field.
+// A type code without an entry rule stops the program after giving the
+// terminal back.
 int AcceptField(const FieldDescriptor* field, const char* exitKeys, std::uint32_t extraFlags);
 
 // A choice among a null-ended list; *index is the 16-bit position in it.
 // Space and Right step forward, Left back (both wrap around); '+', S, Y
-// step forward and '-', N back, stopping at the ends. Returns the exit key.
+// step forward and '-', N back, stopping at the ends. Any exit key, Esc
+// included, stores the choice. Returns the exit key.
 int ChoiceField(int row, int col, const char* const* list, std::uint16_t* index,
                 const char* exitKeys, std::uint32_t flags);
 // list[index], or "INVALID" when index is outside the list.
@@ -28,7 +31,10 @@ void ShowChoice(int row, int col, const char* const* list, int index, int width,
 
 // Number lists (count, then up to 8 values): shown as "3,7,12" or "NONE"
 // in 31 columns; edited as text with its own exit keys Enter, Esc, Down
-// and Up.
+// and Up. Esc keeps the list. A text that does not fit the list (more
+// than 8 values, a value above 65535) gives "Unacceptable format of data":
+// after Enter it is edited again, after an arrow the list stays as it was.
+// A list too long for 31 columns is changed only when its text is.
 void ShowNumberList(int row, int col, const std::uint16_t* list, std::uint32_t flags);
 int EditNumberList(int row, int col, std::uint16_t* list, std::uint32_t flags);
 

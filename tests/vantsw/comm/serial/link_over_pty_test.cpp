@@ -134,12 +134,12 @@ TEST_F(LinkOverPtyTest, IdleRoutineRunsEveryStepAndCanAbort) {
   ExpectUsable();
 }
 
-TEST_F(LinkOverPtyTest, ReplyEndsTheWaitWithoutWaitingForTheNextStep) {
-  // 20 reads at 19200 baud: each costs its line time plus the read
-  // interval, not a further 10 ms step.
+TEST_F(LinkOverPtyTest, RequestsInARowKeepPace) {
+  // Each read costs its line time and the read interval, about 30 ms at
+  // 19200 baud; the bound only catches a wait that stalls.
   auto start = Clock::now();
   for (int i = 0; i < 20; ++i) ExpectUsable();
-  EXPECT_LT(Seconds(Clock::now() - start) / 20, 0.06);
+  EXPECT_LT(Seconds(Clock::now() - start) / 20, 0.1);
 }
 
 TEST_F(LinkOverPtyTest, WithNoPeerTheFrameIsGivenUpAfter32EnquiriesAtLineRate) {

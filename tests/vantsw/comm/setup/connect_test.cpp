@@ -11,6 +11,7 @@
 #include "setup_fixture.h"
 #include "vantsw/comm/setup/link_decision.h"
 #include "vantsw/comm/setup/setup_file.h"
+#include "vantsw/ui/error_window.h"
 #include "vantsw/ui/popup.h"
 
 namespace {
@@ -88,7 +89,9 @@ TEST_F(SetupTest, ModbusTypesOpenWithTheirDrop) {
       EXPECT_EQ(fake.opens.back().drop, 255);
       EXPECT_EQ(::Setup().record.route[0], 1);
     }
-    if (c.type == kConnNetToNet) EXPECT_EQ(fake.opens.back().net_to_net, 1);
+    if (c.type == kConnNetToNet) {
+      EXPECT_EQ(fake.opens.back().net_to_net, 1);
+    }
     CloseCurrentLink();
   }
 }
@@ -120,10 +123,34 @@ TEST_F(SetupTest, FailedOpensSayWhyAndThenUnableToEstablishLink) {
     EXPECT_EQ(console.KeysLeft(), 0u);
     EXPECT_EQ(fake.opens.size(), c.opens);
     EXPECT_TRUE(fake.params.empty());
-    if (c.reason) EXPECT_TRUE(Showed(console, c.reason));
+    if (c.reason) {
+      EXPECT_TRUE(Showed(console, c.reason));
+    }
     EXPECT_TRUE(Showed(console, "Unable to establish link."));
     EXPECT_EQ(PopupCount(), 0);
   }
+}
+
+TEST_F(SetupTest, RefusedSettingsShowTheLinksTextAndKeepTheLink) {
+  ::Setup().link.set_parameters = [](LinkHandle* h, int, int, int, uint16_t, uint8_t) {
+    std::snprintf(h->last_error, sizeof h->last_error, "/dev/ttyUSB0 does not support 50 baud");
+    return 0;
+  };
+  console.Type(kF10);
+  EXPECT_NE(ConnectLink(), nullptr);
+  EXPECT_TRUE(Showed(console, "does not support 50 baud"));
+}
+
+TEST_F(SetupTest, ErrorWindowFollowsTrapErrorsAndTheCurrentLink) {
+  InstallErrorWindowSources();
+  ::Setup().record.trap_errors = 1;
+  ASSERT_NE(ConnectLink(), nullptr);
+  std::snprintf(CurrentLink()->last_error, kLastErrorSize, "Reply timeout");
+  EXPECT_EQ(ErrorWindow("not shown"), 1);  // no wait: nothing scripted
+  EXPECT_EQ(console.Text(25, 40, 13), "Reply timeout");
+  CloseCurrentLink();
+  EXPECT_EQ(ErrorWindow("not shown"), 1);
+  EXPECT_EQ(console.Text(25, 40, 16), "Handle not valid");
 }
 
 class StartupTest : public SetupTest {

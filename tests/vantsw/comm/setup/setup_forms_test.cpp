@@ -83,7 +83,7 @@ TEST_F(SetupFormTest, EscAfterChangesRestoresTheRecord) {
 }
 
 TEST_F(SetupFormTest, RegisterViewerEscRestoresAndEnterOffersSaveEvenUnchanged) {
-  console.Type(" \x1b\x9A");  // Priority changed, then Esc
+  console.Type(" \r\x1b\x9A");  // Priority changed, then Esc in the next field
   ConfigureRegisterViewer(1);
   EXPECT_EQ(::Setup().record.rv_priority, 0);
   EXPECT_TRUE(Showed(console, "Edit aborted by ESC. Modifications lost."));

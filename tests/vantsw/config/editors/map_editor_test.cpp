@@ -105,6 +105,14 @@ TEST_F(MapEditorTest, InsertAndRemoveKeepTheEnd) {
   EXPECT_EQ(MapLength(map()), 2);
 }
 
+TEST_F(MapEditorTest, PasteOnTheBlankLineAppends) {
+  Fill(1, {600, 10, 2});
+  Run(std::string(kF6) + kDown + kF7 + kEsc);
+  EXPECT_EQ(MapLength(map()), 2);
+  EXPECT_EQ(map()[1], (MapEntry{600, 10, 2}));
+  EXPECT_EQ(map()[2], MapEntry{});
+}
+
 TEST_F(MapEditorTest, OversizedNumbersStayInTheirField) {
   Fill(2, {600, 10, 2});
   // Five nines into the four-character count field: 9999, nothing spills.

@@ -16,21 +16,38 @@ namespace vantsw::config::testing {
 
 class SimLinkTest : public ::testing::Test {
  protected:
-  // faults: misbehaviour of the simulated module; reply_timeout in 10 ms steps.
-  void Connect(vantsim::symax::Faults faults = {}, int reply_timeout = 300) {
+  struct Line {
+    vantsim::symax::Faults faults;  // misbehaviour of the simulated module
+    int reply_timeout = 300;        // in 10 ms steps
+    // The line rate of both ends; 0 for a fast line (the master at 115200,
+    // the simulator not pacing at all), which keeps the hundreds of
+    // requests of a full map quick.
+    int baud = 0;
+    bool crc = false;
+    bool extended = false;  // the master's extended opcodes
+    LinkRoute route;
+    bool net_to_net = false;
+  };
+
+  void Connect(const Line& line = {}) {
     vantsim::SimOptions options;
-    options.pacing.fast = true;
+    options.pacing.fast = line.baud == 0;
+    options.pacing.baud = line.baud ? line.baud : 9600;
     options.keep_log = true;
-    options.faults = faults;
+    options.verbose = true;  // link events too, kept apart by Requests()
+    options.faults = line.faults;
+    options.check = line.crc ? vantsim::symax::CheckMode::Crc : vantsim::symax::CheckMode::Bcc;
     sim = std::make_unique<vantsim::Simulator>(options);
     std::string error;
     ASSERT_TRUE(sim->Open(&error)) << error;
     ASSERT_TRUE(sim->Start());
-    link = LinkOpenSyMax(sim->DevicePath(), 0, LinkRoute{});
+    link = LinkOpenSyMax(sim->DevicePath(), line.net_to_net, line.route);
     ASSERT_NE(link, nullptr) << LinkOpenLastError();
-    // A fast line keeps the hundreds of requests of a full map quick.
-    ASSERT_EQ(LinkSetParameters(link, 115200, 1, 1, static_cast<uint16_t>(reply_timeout), 8), 1)
+    ASSERT_EQ(LinkSetParameters(link, line.baud ? line.baud : 115200, 1, 1,
+                                static_cast<uint16_t>(line.reply_timeout), 8),
+              1)
         << LinkLastError(link);
+    ASSERT_EQ(LinkSetOptions(link, line.crc, line.extended), 1);
   }
   void TearDown() override {
     if (link) LinkClose(link);
@@ -38,7 +55,19 @@ class SimLinkTest : public ::testing::Test {
     if (sim) sim->Stop();
   }
   vantsim::RegisterImage& Module() { return sim->Image(); }
-  std::vector<std::string> Requests() { return sim->Log().Lines(); }
+  std::vector<std::string> Requests() {
+    std::vector<std::string> out;
+    for (auto& line : sim->Log().Lines())
+      if (line.rfind("# ", 0) != 0) out.push_back(line);
+    return out;
+  }
+  // Link events: damaged frames, repeats, give-ups ("# ..." lines).
+  std::vector<std::string> LinkEvents() {
+    std::vector<std::string> out;
+    for (auto& line : sim->Log().Lines())
+      if (line.rfind("# ", 0) == 0) out.push_back(line);
+    return out;
+  }
   void ForgetRequests() { sim->Log().Clear(); }
 
   std::unique_ptr<vantsim::Simulator> sim;

@@ -57,6 +57,51 @@ TEST_F(TransferTest, FetchReadsTheLayoutInBlocksOf64) {
   }
 }
 
+TEST_F(TransferTest, RoundTripOnARealisticLineAt9600Baud) {
+  Connect({.baud = 9600});
+  ModuleConfig cfg = SampleConfig(3, 2);
+  ASSERT_TRUE(SendConfig(link, cfg)) << LinkLastError(link);
+  ModuleConfig back = DefaultConfig();
+  ASSERT_TRUE(FetchConfig(link, back)) << LinkLastError(link);
+  EXPECT_EQ(back, cfg);
+  // Send: options, count, one layout block, 2 entries + end + zero entry;
+  // fetch: options, count, one layout block, 2 entries + end.
+  EXPECT_EQ(Requests().size(), (3u + 4u) + (3u + 3u));
+}
+
+// Every way the line can be set up carries the same transfer; the module
+// sees the route it was sent along.
+TEST_F(TransferTest, RoundTripInEveryLineMode) {
+  LinkRoute two_drops;
+  two_drops.count = 2;
+  two_drops.drops[0] = 5;
+  two_drops.drops[1] = 12;
+  const struct {
+    const char* name;
+    Line line;
+    const char* first_request;
+  } cases[] = {
+      {"checksum, short opcodes", {}, "WRITE 1795 3"},
+      {"CRC", {.crc = true}, "WRITE 1795 3"},
+      {"extended opcodes", {.extended = true}, "WRITE 1795 3"},
+      {"CRC and extended opcodes", {.crc = true, .extended = true}, "WRITE 1795 3"},
+      {"route", {.route = two_drops}, "WRITE 1795 3 via 5,12"},
+      {"net-to-net", {.route = two_drops, .net_to_net = true}, "WRITE 1795 3 via 105,5*,12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connect(c.line);
+    ModuleConfig cfg = SampleConfig(70, 4);
+    ASSERT_TRUE(SendConfig(link, cfg)) << LinkLastError(link);
+    ModuleConfig back = DefaultConfig();
+    ASSERT_TRUE(FetchConfig(link, back)) << LinkLastError(link);
+    EXPECT_EQ(back, cfg);
+    ASSERT_FALSE(Requests().empty());
+    EXPECT_EQ(Requests().front(), c.first_request);
+    TearDown();
+  }
+}
+
 TEST_F(TransferTest, FetchOfAnEmptyMapReadsOneEntryAndClearsTheMap) {
   Connect();
   Module().Set(2049, 5);
@@ -126,13 +171,7 @@ TEST_F(TransferTest, ActualLayoutOfTheDemoRing) {
 }
 
 TEST_F(TransferTest, AFailedFetchLeavesTheConfigurationAsItWas) {
-  // The module answers the first two requests, then never again.
-  Connect({}, 30);
-  Module().Set(1025, 65);
-  sim->Stop();
-  // Restarted with a module that ignores everything from now on.
-  TearDown();
-  Connect({.ignore = 1000}, 30);
+  Connect({.faults = {.ignore = 1000}, .reply_timeout = 30});  // a module that never answers
   const ModuleConfig before = SampleConfig(10, 3);
   ModuleConfig cfg = before;
   EXPECT_FALSE(FetchConfig(link, cfg));
@@ -147,7 +186,7 @@ TEST_F(TransferTest, AFailedFetchLeavesTheConfigurationAsItWas) {
 }
 
 TEST_F(TransferTest, ASendStopsAtTheFirstRefusal) {
-  Connect({}, 30);
+  Connect({.reply_timeout = 30});
   ModuleConfig cfg = SampleConfig(2, 1);
   sim->Stop();  // nobody answers any more
   EXPECT_FALSE(SendConfig(link, cfg));

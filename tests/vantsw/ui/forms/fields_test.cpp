@@ -55,27 +55,27 @@ TEST_F(FieldsTest, RefusedTextNeverReachesTheVariable) {
   EXPECT_EQ(console.Text(6, 30, 12), "() 555-1234 ");
 }
 
-TEST_F(FieldsTest, EscLeavesTheVariableAsItWas) {
-  std::uint16_t value = 5;
-  char text[11] = "keep";
-  FieldDescriptor number{.row = 6, .col = 30, .width = 6, .type = kTypeUShort,
-                         .variable = &value, .flags = 0x802};
-  FieldDescriptor textField{.row = 7, .col = 30, .width = 10, .type = kTypeText,
-                            .variable = text, .flags = 0x802};
-  console.Type("99\x1b" "gone\x1b");
-  EXPECT_EQ(AcceptField(&number, kFormExits, kEditFromBuffer), kKeyEsc);
-  EXPECT_EQ(AcceptField(&textField, kFormExits, kEditFromBuffer), kKeyEsc);
-  EXPECT_EQ(value, 5);
-  EXPECT_STREQ(text, "keep");
-  EXPECT_EQ(console.Text(6, 30, 2), "5 ");
-}
-
 int SizeAtMost20(void* variable, int, const FieldDescriptor*) {
   auto* v = static_cast<std::uint16_t*>(variable);
   if (*v <= 20) return 1;
   ErrorMessage("Register Viewer size must be <= 20");
   *v = 20;
   return 0;
+}
+
+// The setup forms learn from the stored value that something was typed
+// before Esc, and then report the changes as thrown away.
+TEST_F(FieldsTest, EscStoresWhatParsesWithoutFurtherChecks) {
+  std::uint16_t value = 5;
+  FieldDescriptor f{.row = 6, .col = 30, .width = 6, .type = kTypeUShort, .variable = &value,
+                    .validator = SizeAtMost20, .flags = 0x802};
+  console.Type("99\x1b");  // no validator message to acknowledge
+  EXPECT_EQ(AcceptField(&f, kFormExits, kEditFromBuffer), kKeyEsc);
+  EXPECT_EQ(value, 99);
+  console.Type("\x19\x1b");  // emptied: refused, but no error window either
+  EXPECT_EQ(AcceptField(&f, kFormExits, kEditFromBuffer), kKeyEsc);
+  EXPECT_EQ(value, 99);
+  EXPECT_EQ(console.Text(6, 30, 3), "99 ");
 }
 
 TEST_F(FieldsTest, RefusingValidatorCorrectsAndTheFieldStartsFromIt) {
@@ -94,7 +94,8 @@ TEST_F(FieldsTest, NegativeTypeMayStayEmpty) {
                            .variable = host, .flags = 0x802};
   console.Type("\x19\r");  // ctrl-Y, Enter: no error window to acknowledge
   EXPECT_EQ(AcceptField(&optional, kFormExits, kEditFromBuffer), kKeyEnter);
-  EXPECT_STREQ(host, "old");  // the parser stores nothing for an empty text
+  EXPECT_STREQ(host, "");  // emptied, not the old text back
+  std::strcpy(host, "old");
 
   FieldDescriptor required = optional;
   required.type = kTypeText;
@@ -139,11 +140,12 @@ TEST_F(FieldsTest, ChoiceKeys) {
     EXPECT_EQ(ChoiceField(6, 30, c.list, &index, kFormExits, 2), kKeyEnter);
     EXPECT_EQ(index, c.want);
   }
+  // Esc ends the choice like any exit key: the choice is stored.
   std::uint16_t index = 0;
   console.Type("\x8d\x1b");
   EXPECT_EQ(ChoiceField(6, 30, kThree, &index, kFormExits, 2), kKeyEsc);
-  EXPECT_EQ(index, 0);
-  EXPECT_EQ(console.Text(6, 30, 2), "A ");
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(console.Text(6, 30, 2), "BB");
   EXPECT_EQ(ShadowStyle(5, 29), 2);
 }
 
@@ -178,12 +180,31 @@ TEST_F(FieldsTest, NumberListEntry) {
   EXPECT_EQ(list[0], 8);
   EXPECT_EQ(list[8], 8);
 
+  // With an arrow a refused text leaves the field, the list as it was.
+  console.Type("1,2,3,4,5,6,7,8,9\x8a" + kF10);
+  EXPECT_EQ(EditNumberList(6, 30, list, 0x802), kKeyDown);
+  EXPECT_EQ(list[0], 8);
+
   // Esc keeps the old list; the arrows end the entry as well.
   console.Type("5\x1b" "5\x8a");
   EXPECT_EQ(EditNumberList(6, 30, list, 0x802), kKeyEsc);
   EXPECT_EQ(list[0], 8);
   EXPECT_EQ(EditNumberList(6, 30, list, 0x802), kKeyDown);
   EXPECT_EQ(list[0], 1);
+}
+
+TEST_F(FieldsTest, NumberListTooLongToShowSurvivesBeingPassed) {
+  // Eight five-digit values need 47 columns; the entry shows 31 of them.
+  const std::uint16_t before[9] = {8, 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008};
+  std::uint16_t list[9];
+  std::memcpy(list, before, sizeof list);
+  console.Type("\x8a");
+  EXPECT_EQ(EditNumberList(6, 30, list, 0x802 | kEditFromBuffer), kKeyDown);
+  EXPECT_EQ(std::memcmp(list, before, sizeof list), 0);
+
+  console.Type("\x19" "1,2\r");  // a changed text is taken as usual
+  EXPECT_EQ(EditNumberList(6, 30, list, 0x802 | kEditFromBuffer), kKeyEnter);
+  EXPECT_EQ(list[0], 2);
 }
 
 TEST_F(FieldsTest, ShowFieldsAndLabels) {

@@ -1,0 +1,83 @@
+// The reply wait: prompt on arrival, counted in 10 ms steps otherwise.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "machine_link.h"
+#include "vantsw/comm/link/link_queue.h"
+#include "vantsw/comm/link/link_state.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Arrival {
+  LinkHandle* h;
+  std::thread sender;
+  int calls = 0;
+};
+
+// Queues a reply from another thread 1 ms after the wait's first step.
+int QueueSoon(std::uintptr_t arg) {
+  auto* a = reinterpret_cast<Arrival*>(arg);
+  if (a->calls++ == 0) {
+    a->sender = std::thread([h = a->h] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      MessageBuffer* b = TakeFromPool();
+      std::lock_guard<std::mutex> g(h->lock);
+      QueueReply(*h, b);
+    });
+  }
+  return 1;
+}
+
+TEST(WaitReplyTest, ReturnsAsSoonAsAReplyIsQueued) {
+  MachineLink link;
+  const int rounds = 20;
+  auto start = Clock::now();
+  for (int i = 0; i < rounds; ++i) {
+    Arrival a{link.h, {}, 0};
+    LinkSetIdleCallback(link.h, QueueSoon, reinterpret_cast<std::uintptr_t>(&a));
+    MessageBuffer* b = WaitReply(link.h, 100);
+    a.sender.join();
+    ASSERT_NE(b, nullptr);
+    PutToPool(b);
+    EXPECT_EQ(a.calls, 1);
+  }
+  // Sleeping out each 10 ms step would need at least 200 ms.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.15);
+}
+
+int g_calls = 0;
+int Count(std::uintptr_t) {
+  ++g_calls;
+  return 1;
+}
+
+TEST(WaitReplyTest, StepsAreTheUnitOfTheTimeoutAndZeroOnlyLooks) {
+  MachineLink link;
+  LinkSetIdleCallback(link.h, Count, 0);
+  g_calls = 0;
+  EXPECT_EQ(WaitReply(link.h, 0), nullptr);
+  EXPECT_EQ(g_calls, 0);
+  auto start = Clock::now();
+  EXPECT_EQ(WaitReply(link.h, 10), nullptr);
+  EXPECT_EQ(g_calls, 10);
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.08);
+}
+
+TEST(WaitReplyTest, EndReplyWaitCutsTheWaitShort) {
+  MachineLink link;
+  std::thread receiver([h = link.h] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard<std::mutex> g(h->lock);
+    EndReplyWait(*h);  // a damaged frame was thrown away
+  });
+  auto start = Clock::now();
+  EXPECT_EQ(WaitReply(link.h, 500), nullptr);
+  receiver.join();
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
+}
+
+}  // namespace
