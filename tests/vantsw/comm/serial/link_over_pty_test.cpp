@@ -117,6 +117,28 @@ TEST_F(LinkOverPtyTest, BadInputEndsTheRequestByItsTimeoutAndTheLinkStaysUsable)
   }
 }
 
+TEST_F(LinkOverPtyTest, RetransmitsAfterNakAndAssemblesAReplySplitBySilence) {
+  static PtyPeer* far;
+  static int frames;
+  far = &peer;
+  frames = 0;
+  peer.SetScript([](const wire::Received& r) {
+    if (frames++ == 0) return Bytes{wire::DLE, wire::NAK};  // "damaged": send it again
+    Bytes reply = wire::Cat({PtyPeer::Ack(r), PtyPeer::Reply(r, {0x86, 0, 0, 0, 0, 1, 0, 2, 0, 3})});
+    // Half now, the rest after far more than the read interval.
+    far->Send(Bytes(reply.begin(), reply.begin() + 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    return Bytes(reply.begin() + 10, reply.end());
+  });
+  uint16_t v[3] = {};
+  EXPECT_EQ(LinkReadRegisters(link, 1, 3, v), 3) << LinkLastError(link);
+  EXPECT_EQ(v[2], 3);
+  auto sent = peer.Frames();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].seq, sent[1].seq);
+  EXPECT_EQ(sent[0].data, sent[1].data);
+}
+
 int g_idle_calls = 0;
 int AbortAfterThree(std::uintptr_t) { return ++g_idle_calls < 3; }
 

@@ -5,6 +5,7 @@
 
 #include "editor_fixture.h"
 #include "vantsw/config/editors/config_screen.h"
+#include "vantsw/config/editors/config_screen_idle.h"
 #include "vantsw/config/editors/layout_editor.h"
 #include "vantsw/config/editors/map_editor.h"
 
@@ -122,6 +123,20 @@ TEST_F(OnlineTest, ConfigScreenWritesOnlyTheOptionWords) {
   EXPECT_EQ(module.writes[0].values, (std::vector<std::uint16_t>{1, 0, 13}));
   EXPECT_EQ(module.sends, 0) << "the layout and the map are not sent by this screen";
   EXPECT_EQ(state.configChanged, 0);
+}
+
+TEST_F(OnlineTest, IdleRoutineKeepsKeysForTheScreenAndTurnsTheSpinner) {
+  ClearConfigScreenLeave();
+  console.Type("a");
+  EXPECT_EQ(ConfigScreenIdle(0), 1);
+  EXPECT_FALSE(ConfigScreenLeaveRequested());
+  EXPECT_EQ(console.CharAt(1, 80), '\\');
+  console.Type(kEsc);
+  EXPECT_EQ(ConfigScreenIdle(0), 1) << "the wait goes on; the screen ends afterwards";
+  EXPECT_TRUE(ConfigScreenLeaveRequested());
+  EXPECT_EQ(GetKey(0), 'a');
+  EXPECT_EQ(GetKey(0), kKeyEsc);
+  ClearConfigScreenLeave();
 }
 
 }  // namespace

@@ -14,22 +14,31 @@
 
 namespace vantsw::config::testing {
 
+// How the line to the simulated module is set up, built by chained calls:
+// SimLine().Crc().Timeout(30).
+struct SimLine {
+  vantsim::symax::Faults faults;  // misbehaviour of the simulated module
+  int reply_timeout = 300;        // in 10 ms steps
+  // The line rate of both ends; 0 for a fast line (the master at 115200, the
+  // simulator not pacing at all), which keeps the hundreds of requests of a
+  // full map quick.
+  int baud = 0;
+  bool crc = false;
+  bool extended = false;  // the master's extended opcodes
+  LinkRoute route;
+  bool net_to_net = false;
+
+  SimLine& Silent() { faults.ignore = 1000000; return *this; }
+  SimLine& Timeout(int steps) { reply_timeout = steps; return *this; }
+  SimLine& Baud(int rate) { baud = rate; return *this; }
+  SimLine& Crc() { crc = true; return *this; }
+  SimLine& Extended() { extended = true; return *this; }
+  SimLine& Route(LinkRoute r, bool n2n) { route = r; net_to_net = n2n; return *this; }
+};
+
 class SimLinkTest : public ::testing::Test {
  protected:
-  struct Line {
-    vantsim::symax::Faults faults;  // misbehaviour of the simulated module
-    int reply_timeout = 300;        // in 10 ms steps
-    // The line rate of both ends; 0 for a fast line (the master at 115200,
-    // the simulator not pacing at all), which keeps the hundreds of
-    // requests of a full map quick.
-    int baud = 0;
-    bool crc = false;
-    bool extended = false;  // the master's extended opcodes
-    LinkRoute route;
-    bool net_to_net = false;
-  };
-
-  void Connect(const Line& line = {}) {
+  void Connect(const SimLine& line = SimLine()) {
     vantsim::SimOptions options;
     options.pacing.fast = line.baud == 0;
     options.pacing.baud = line.baud ? line.baud : 9600;

@@ -45,7 +45,7 @@ TEST_F(TransferMenuTest, FetchFillsTheWorkingCopyQuietly) {
 }
 
 TEST_F(TransferMenuTest, FailedFetchShowsTheLinkErrorAndKeepsTheCopy) {
-  Connect({.faults = {.ignore = 1000}, .reply_timeout = 20});
+  Connect(SimLine().Silent().Timeout(20));
   ModuleConfig cfg = DefaultConfig();
   cfg.option1 = 0x55;
   const ModuleConfig before = cfg;
@@ -68,7 +68,7 @@ TEST_F(TransferMenuTest, SendWritesTheModule) {
 }
 
 TEST_F(TransferMenuTest, FailedSendShowsTheLinkError) {
-  Connect({.reply_timeout = 20});
+  Connect(SimLine().Timeout(20));
   sim->Stop();
   ModuleConfig cfg = DefaultConfig();
   console.Type("\x9A");

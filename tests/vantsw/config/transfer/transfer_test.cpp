@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "sim_link.h"
+#include "vantsw/config/transfer/link_module.h"
 
 namespace vantsw::config::testing {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(TransferTest, FetchReadsTheLayoutInBlocksOf64) {
 }
 
 TEST_F(TransferTest, RoundTripOnARealisticLineAt9600Baud) {
-  Connect({.baud = 9600});
+  Connect(SimLine().Baud(9600));
   ModuleConfig cfg = SampleConfig(3, 2);
   ASSERT_TRUE(SendConfig(link, cfg)) << LinkLastError(link);
   ModuleConfig back = DefaultConfig();
@@ -78,15 +79,15 @@ TEST_F(TransferTest, RoundTripInEveryLineMode) {
   two_drops.drops[1] = 12;
   const struct {
     const char* name;
-    Line line;
+    SimLine line;
     const char* first_request;
   } cases[] = {
-      {"checksum, short opcodes", {}, "WRITE 1795 3"},
-      {"CRC", {.crc = true}, "WRITE 1795 3"},
-      {"extended opcodes", {.extended = true}, "WRITE 1795 3"},
-      {"CRC and extended opcodes", {.crc = true, .extended = true}, "WRITE 1795 3"},
-      {"route", {.route = two_drops}, "WRITE 1795 3 via 5,12"},
-      {"net-to-net", {.route = two_drops, .net_to_net = true}, "WRITE 1795 3 via 105,5*,12"},
+      {"checksum, short opcodes", SimLine(), "WRITE 1795 3"},
+      {"CRC", SimLine().Crc(), "WRITE 1795 3"},
+      {"extended opcodes", SimLine().Extended(), "WRITE 1795 3"},
+      {"CRC and extended opcodes", SimLine().Crc().Extended(), "WRITE 1795 3"},
+      {"route", SimLine().Route(two_drops, false), "WRITE 1795 3 via 5,12"},
+      {"net-to-net", SimLine().Route(two_drops, true), "WRITE 1795 3 via 105,5*,12"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,7 +172,7 @@ TEST_F(TransferTest, ActualLayoutOfTheDemoRing) {
 }
 
 TEST_F(TransferTest, AFailedFetchLeavesTheConfigurationAsItWas) {
-  Connect({.faults = {.ignore = 1000}, .reply_timeout = 30});  // a module that never answers
+  Connect(SimLine().Silent().Timeout(30));  // a module that never answers
   const ModuleConfig before = SampleConfig(10, 3);
   ModuleConfig cfg = before;
   EXPECT_FALSE(FetchConfig(link, cfg));
@@ -186,12 +187,34 @@ TEST_F(TransferTest, AFailedFetchLeavesTheConfigurationAsItWas) {
 }
 
 TEST_F(TransferTest, ASendStopsAtTheFirstRefusal) {
-  Connect({.reply_timeout = 30});
+  Connect(SimLine().Timeout(30));
   ModuleConfig cfg = SampleConfig(2, 1);
   sim->Stop();  // nobody answers any more
   EXPECT_FALSE(SendConfig(link, cfg));
   EXPECT_STREQ(LinkLastError(link), "Write reply timeout");
   EXPECT_TRUE(Requests().empty());
+}
+
+LinkHandle* g_editor_link = nullptr;
+
+TEST_F(TransferTest, EditorsReachTheModuleThroughLinkModule) {
+  Connect();
+  g_editor_link = link;
+  LinkModule module([] { return g_editor_link; });
+  ModuleConfig cfg = SampleConfig(2, 1);
+  ASSERT_TRUE(module.SendConfig(cfg)) << module.LastError();
+  LayoutTable layout{};
+  int count = 0;
+  ASSERT_TRUE(module.ReadActualLayout(layout, count));
+  EXPECT_EQ(count, 3);
+  std::uint16_t value = 0x77;
+  ASSERT_TRUE(module.WriteRegisters(1810, &value, 1));
+  value = 0;
+  ASSERT_TRUE(module.ReadRegisters(1810, &value, 1));
+  EXPECT_EQ(value, 0x77);
+  EXPECT_FALSE(module.ReadRegisters(0, &value, 1));
+  EXPECT_EQ(module.LastError(), "Illegal read register");
+  g_editor_link = nullptr;
 }
 
 }  // namespace
