@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +39,12 @@ bool PtyLine::Open(const std::string& link, std::string* error) {
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
 
   if (!link.empty()) {
+    // Only a stale link is replaced, never a file someone keeps there.
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+      errno = EEXIST;
+      return fail(link + " exists and is not a symbolic link");
+    }
     // Made beside the target name and renamed over it, so a stale link from
     // an earlier run is replaced in one step.
     const std::string temp = link + ".tmp" + std::to_string(getpid());

@@ -95,6 +95,19 @@ TEST(SimulatorPty, ServesOverTheDeviceAndLogsEachRequest) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(options.link)));  // removed on close
 }
 
+TEST(SimulatorPty, NeverReplacesAFileWithItsLink) {
+  TempDir dir;
+  const fs::path file = dir.path / "notes.txt";
+  std::ofstream(file) << "keep me";
+  SimOptions options;
+  options.link = file.string();
+  Simulator sim(options);
+  std::string error;
+  EXPECT_FALSE(sim.Open(&error));
+  EXPECT_NE(error.find("not a symbolic link"), std::string::npos) << error;
+  EXPECT_EQ(Slurp(file), "keep me");
+}
+
 TEST(SimulatorPty, RepliesArePacedAtTheBaudRate) {
   SimOptions options;
   options.pacing.baud = 9600;  // 11 bits a character: about 1.15 ms a byte

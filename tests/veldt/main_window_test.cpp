@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -218,6 +219,55 @@ TEST_F(MainWindowTest, CancelStopsAfterTheCurrentRecordWithoutVerifying) {
   EXPECT_EQ(results_.back(), 0);
   auto requests = sim_->Requests();
   EXPECT_EQ(std::count(requests.begin(), requests.end(), "C"), 0) << ::testing::PrintToString(requests);
+  EXPECT_TRUE(PortIsFree());
+  EXPECT_TRUE(model_->RecentFiles().empty());
+}
+
+TEST_F(MainWindowTest, BrowseFillsTheFileBoxThenQueries) {
+  StartSim();
+  OpenWindow();
+  window_->FileBox()->setEditText("");
+  window_->PortBox()->setCurrentText(QString::fromStdString(sim_->Path()));
+  QStringList filters;
+  QString title;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+        title = d->windowTitle();
+        filters = d->nameFilters();
+        d->selectFile(QString::fromStdString(image_));
+        d->accept();
+      }
+  });
+  watch.start(20);
+  window_->Browse();
+  EXPECT_EQ(title, "File to Transfer");
+  EXPECT_EQ(filters, (QStringList{"VR&D Firmware (*.vld)", "All Files (*)"}));
+  EXPECT_EQ(window_->FileBox()->currentText().toStdString(), image_);
+  EXPECT_EQ(window_->DescriptionField(), "02Jan14");
+  ASSERT_TRUE(WaitFor([&] { return !window_->Querying(); }));
+  EXPECT_EQ(window_->RevisionField(), "VNT 01Jan14");
+}
+
+TEST_F(MainWindowTest, CpldWarningIsAskedFromTheRun) {
+  // The module already has the file's usercode: the run asks, No ends it.
+  std::vector<uint8_t> cpld(48, 0);
+  cpld[0] = 0xDD, cpld[1] = 0xBA, cpld[2] = 0x69, cpld[3] = 0x68;
+  std::memcpy(&cpld[4], kType, std::strlen(kType));
+  std::memcpy(&cpld[25], "VU01", 4);
+  cpld.push_back(0x00);  // XCOMPLETE
+  std::string good = image_;
+  StartSim();
+  image_ = dir_.Write("cpld.vld", cpld);
+  OpenWindow();
+  window_->PortBox()->setCurrentText(QString::fromStdString(sim_->Path()));
+  BoxAnswerer boxes;
+  std::string log = Download();
+  EXPECT_EQ(boxes.titles, QStringList{"Veldt CPLD Warning"});
+  EXPECT_TRUE(boxes.texts.value(0).startsWith("The module already has Usercode VU01 loaded"));
+  EXPECT_EQ(results_.back(), 0);
+  EXPECT_TRUE(sim_->Frames().empty());
   EXPECT_TRUE(PortIsFree());
   EXPECT_TRUE(model_->RecentFiles().empty());
 }

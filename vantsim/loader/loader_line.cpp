@@ -79,11 +79,15 @@ void LoaderLine::Hangup() {
   char c = 'h';
   (void)!write(wake_[1], &c, 1);
   // The line thread owns the descriptors; wait until it has let them go.
-  while (!hung_up_ && !stop_)
+  while (!hung_up_ && !finished_)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LoaderLine::Run() {
+  struct Finish {
+    std::atomic<bool>& flag;
+    ~Finish() { flag = true; }
+  } finish{finished_};
   const int master = pty_->master_fd();
   auto hang_up = [this] {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -61,6 +61,7 @@ class LoaderLine {
   int wake_[2] = {-1, -1};
   std::atomic<bool> stop_{false};
   std::atomic<bool> hung_up_{false};
+  std::atomic<bool> finished_{false};  // the line thread has left Run
   std::thread thread_;
 };
 

@@ -125,12 +125,6 @@ void TerminalView::SetProgress(int percent) {
   DrawStatus();
 }
 
-void TerminalView::SetModuleLine(const std::string& text) {
-  if (text == module_line_) return;
-  module_line_ = text;
-  PrintLine(OneLine(text));
-}
-
 void TerminalView::SetFileLine(const std::string& text) { PrintLine(OneLine(text)); }
 
 void TerminalView::ReportError(const std::string& text) {

@@ -35,7 +35,9 @@ class TerminalView : public loader::LoaderView {
 
   void LogMessage(const std::string& text, bool replace_top) override;
   void SetProgress(int percent) override;
-  void SetModuleLine(const std::string& text) override;
+  // The log already says "Connected module is type ..."; the window's
+  // module line would only repeat it here.
+  void SetModuleLine(const std::string&) override {}
   void SetFileLine(const std::string& text) override;
   void SetTitle(const std::string&) override {}
   void ShowButtons(loader::RunButtons) override {}
@@ -62,7 +64,6 @@ class TerminalView : public loader::LoaderView {
   std::string status_text_;  // the latest replacing message
   int percent_ = -1;
   bool status_shown_ = false;
-  std::string module_line_;
   bool cpld_completed_ = false;
 };
 

@@ -95,6 +95,19 @@ TEST(DownloadRun, FirstRecordRefusedRollsBackToF) {
   EXPECT_TRUE(d.view.Logged("Attempting to roll back to 'F' command"));
 }
 
+// When the first block is empty the refused record is the second block's
+// start, and that is what goes again (the module's checksum would catch
+// anything else).
+TEST(DownloadRun, RollBackAfterAnEmptyFirstBlock) {
+  vantsim::LoaderConfig c;
+  c.refuse_x = true;
+  Download d(c, {{0x0500, {}}, {0x1000, Pattern(300)}});
+  EXPECT_EQ(d.Go(), 1);
+  EXPECT_EQ(d.Records(),
+            Concat({"X 001000 128", "F 001000 128", "F 001080 128"}, kFastTail));
+  EXPECT_EQ(d.run->sim->Flash().size(), 300u);
+}
+
 TEST(DownloadRun, SlowDownload) {
   {
     SCOPED_TRACE("the loader takes the large first record");
