@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, BrowseFillsTheFileBoxThenQueries) {
         title = d->windowTitle();
         filters = d->nameFilters();
         d->selectFile(QString::fromStdString(image_));
-        d->accept();
+        QMetaObject::invokeMethod(d, "accept");
       }
   });
   watch.start(20);
@@ -257,7 +257,6 @@ TEST_F(MainWindowTest, CpldWarningIsAskedFromTheRun) {
   std::memcpy(&cpld[4], kType, std::strlen(kType));
   std::memcpy(&cpld[25], "VU01", 4);
   cpld.push_back(0x00);  // XCOMPLETE
-  std::string good = image_;
   StartSim();
   image_ = dir_.Write("cpld.vld", cpld);
   OpenWindow();

@@ -26,12 +26,8 @@ int GetKey(int wait) {
   ScreenState& s = Screen();
   if (s.fullRedrawPending) FullRedraw();
   for (;;) {
-    int key;
-    if (s.queued > 0) {
-      s.readIndex = (s.readIndex + 1) % kTypeAheadSize;
-      key = s.queue[s.readIndex];
-      --s.queued;
-    } else {
+    int key = TakeQueuedKey();
+    if (key == 0) {
       key = ReadKey(wait);
       if (key == 0) return 0;
     }
@@ -60,3 +56,11 @@ void StuffKeys(const char* keys) {
 }
 
 int KeysQueued() { return Screen().queued; }
+
+int TakeQueuedKey() {
+  ScreenState& s = Screen();
+  if (s.queued <= 0) return 0;
+  s.readIndex = (s.readIndex + 1) % kTypeAheadSize;
+  --s.queued;
+  return s.queue[s.readIndex];
+}

@@ -82,3 +82,6 @@ int WaitKey();
 void StuffKeys(const char* keys);
 void StuffKey(int key);
 int KeysQueued();
+// Takes the next key of the type-ahead queue without dispatching its hot
+// key (line entry dispatches with its own cursor offset); 0 when empty.
+int TakeQueuedKey();

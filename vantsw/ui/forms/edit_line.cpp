@@ -43,19 +43,15 @@ class LineEntry {
 
   void PlaceCursor() const { SetCursorPos(row_ - 1, col_ - 1 + pos); }
 
-  // The next key, hot keys dispatched with the cursor offset. Keys already
-  // queued are taken through GetKey, which dispatches their hot keys itself.
+  // The next key, queued or typed, with hot keys dispatched with the cursor
+  // offset so that a callback knows where in the field the operator was.
   int NextKey() {
     for (;;) {
       PlaceCursor();
       ShowCursor();
-      int key;
-      if (KeysQueued() > 0) {
-        key = GetKey(-1);
-      } else {
-        key = ReadKey(-1);
-        if (DispatchHotKey(key, pos)) continue;
-      }
+      int key = TakeQueuedKey();
+      if (key == 0) key = ReadKey(-1);
+      if (DispatchHotKey(key, pos)) continue;
       return key;
     }
   }
