@@ -110,8 +110,8 @@ TEST_F(MainWindowTest, QueryShowsRevisionOrUsercode) {
   OpenWindow();
   EXPECT_EQ(window_->DescriptionField(), "02Jan14");
   EXPECT_EQ(window_->RevisionField(), "Not queried");
-  ASSERT_GE(window_->PortBox()->findText(QString::fromStdString(sim_->Path())), 0);
-  window_->PortBox()->setCurrentText(QString::fromStdString(sim_->Path()));
+  // The saved port is selected when the machine has it.
+  EXPECT_EQ(window_->PortBox()->currentText().toStdString(), sim_->Path());
   QTest::mouseClick(window_->findChild<QPushButton*>("query"), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return !window_->Querying(); }));
   EXPECT_EQ(window_->RevisionField(), "VNT 01Jan14");

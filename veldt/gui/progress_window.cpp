@@ -1,5 +1,6 @@
 #include "veldt/gui/progress_window.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -32,6 +33,8 @@ ProgressWindow::ProgressWindow(QWidget* parent, const loader::RunOptions& option
   log_->setReadOnly(true);
   log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   log_->setMinimumSize(460, 220);
+  // Addresses and byte counts are padded into columns.
+  log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   bar_ = new QProgressBar(this);
   bar_->setObjectName("progress");
   bar_->setRange(0, 100);

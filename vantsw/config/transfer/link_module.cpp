@@ -25,6 +25,10 @@ bool LinkModule::WriteRegisters(unsigned first, const std::uint16_t* values, int
   return LinkWriteRegisters(Link(), static_cast<int>(first), n, values) != 0;
 }
 
+void LinkModule::InstallIdleRoutine(int (*routine)(std::uintptr_t), std::uintptr_t argument) {
+  if (LinkHandle* link = Link()) LinkSetIdleCallback(link, routine, argument);
+}
+
 std::string LinkModule::LastError() { return LinkLastError(Link()); }
 
 }  // namespace vantsw::config

@@ -19,6 +19,7 @@ class LinkModule : public ModuleLink {
   bool ReadActualLayout(LayoutTable& layout, int& count) override;
   bool ReadRegisters(unsigned first, std::uint16_t* values, int n) override;
   bool WriteRegisters(unsigned first, const std::uint16_t* values, int n) override;
+  void InstallIdleRoutine(int (*routine)(std::uintptr_t), std::uintptr_t argument) override;
   std::string LastError() override;
 
  private:
