@@ -25,21 +25,10 @@ bool EnvSet(const char* name) {
   return v && *v;
 }
 
-loader::RunOptions OptionsOf(const VeldtSettings& s) {
-  loader::RunOptions o;
-  o.file = s.file_path;
-  o.port = s.port_name;
-  o.retries = s.retries;
-  o.verbose = s.verbose;
-  o.slow = s.slow;
-  o.prompts = s.prompt;
-  return o;
-}
-
 int RunHeadless(const VeldtSettings& settings, SettingsStore& store) {
   StdinAnswers answers;
   TerminalView view(stdout, stderr, isatty(STDOUT_FILENO) != 0, answers);
-  bool ok = RunInTerminal(OptionsOf(settings), view);
+  bool ok = RunInTerminal(RunOptionsFrom(settings), view);
   if (ok) {
     std::vector<std::string> recent = LoadRecentFiles(store);
     if (AddRecentFile(recent, settings.file_path)) SaveRecentFiles(store, recent);

@@ -24,14 +24,7 @@ loader::RunOptions DownloaderModel::BeginRun(const std::string& file_box,
     settings_.port_name = port_box;
   }
   auto_start_ = false;
-  loader::RunOptions o;
-  o.file = settings_.file_path;
-  o.port = settings_.port_name;
-  o.retries = settings_.retries;
-  o.verbose = settings_.verbose;
-  o.slow = settings_.slow;
-  o.prompts = settings_.prompt;
-  return o;
+  return RunOptionsFrom(settings_);
 }
 
 void DownloaderModel::EndRun(int result, const std::string& file) {
@@ -39,13 +32,8 @@ void DownloaderModel::EndRun(int result, const std::string& file) {
 }
 
 loader::RunOptions DownloaderModel::QueryOptions(const std::string& port_box) const {
-  loader::RunOptions o;
-  o.file = settings_.file_path;
+  loader::RunOptions o = RunOptionsFrom(settings_);
   o.port = port_box;
-  o.retries = settings_.retries;
-  o.verbose = settings_.verbose;
-  o.slow = settings_.slow;
-  o.prompts = settings_.prompt;
   return o;
 }
 
@@ -57,6 +45,17 @@ std::string DownloaderModel::ActiveTitle() { return kActiveTitle; }
 
 std::string DownloaderModel::InactiveTitle(const std::string& file_box) {
   return BaseName(file_box) + " - " + kActiveTitle;
+}
+
+loader::RunOptions RunOptionsFrom(const VeldtSettings& s) {
+  loader::RunOptions o;
+  o.file = s.file_path;
+  o.port = s.port_name;
+  o.retries = s.retries;
+  o.verbose = s.verbose;
+  o.slow = s.slow;
+  o.prompts = s.prompt;
+  return o;
 }
 
 std::string BaseName(const std::string& path) {

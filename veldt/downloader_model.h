@@ -60,6 +60,9 @@ class DownloaderModel {
   std::optional<int> usercode_index_;
 };
 
+// What a run started with these settings uses.
+loader::RunOptions RunOptionsFrom(const VeldtSettings& settings);
+
 // The file name without its directory.
 std::string BaseName(const std::string& path);
 
