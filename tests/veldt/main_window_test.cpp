@@ -195,7 +195,7 @@ TEST_F(MainWindowTest, AutoStartUsesCommandLineSettingsOnce) {
 
 TEST_F(MainWindowTest, CancelStopsAfterTheCurrentRecordWithoutVerifying) {
   // A slow line: the run is still writing records when Cancel is pressed.
-  image_ = dir_.Write("big.vld", veldt_test::FirmwareImage(kType, "02Jan14", 6000));
+  image_ = dir_.Write("big.vld", veldt_test::FirmwareImage(kType, "02Jan14", 40000));
   StartSim();
   OpenWindow();
   model_->Settings().prompt = false;

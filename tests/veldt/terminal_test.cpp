@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -218,6 +219,28 @@ TEST_F(Headless, DownloadsAndKeepsTheCommandLineAsSettings) {
   EXPECT_EQ(Run({image, sim->Path(), "-P"}, &out, &err), 1);
   EXPECT_NE(err.find("Unable to erase, Status = 32"), std::string::npos) << err;
   EXPECT_NE(out.find("Block erase failed."), std::string::npos) << out;
+}
+
+TEST_F(Headless, CpldStreamPlayedToItsEndExitsZero) {
+  veldt_test::TempDir dir;
+  std::vector<uint8_t> cpld(48, 0);
+  cpld[0] = 0xDD, cpld[1] = 0xBA, cpld[2] = 0x69, cpld[3] = 0x68;
+  std::memcpy(&cpld[4], "VNT IBS MASTER", 14);
+  std::memcpy(&cpld[25], "VU02", 4);
+  for (uint8_t b : {0x07, 0x00, 0x00}) cpld.push_back(b);  // XREPEAT 0, XCOMPLETE
+  std::string file = dir.Write("cpld.vld", cpld);
+  std::string error;
+  auto sim = vantsim::LoaderLine::Start({}, &error);
+  ASSERT_TRUE(sim) << error;
+  std::string out, err;
+  EXPECT_EQ(Run({file, sim->Path()}, &out, &err), 0) << out << err;
+  EXPECT_NE(out.find("Xilinx update completed."), std::string::npos) << out;
+  EXPECT_EQ(sim->Frames().size(), 1u);
+  // A stream cut inside an instruction fails.
+  cpld.resize(cpld.size() - 2);
+  file = dir.Write("cut.vld", cpld);
+  EXPECT_EQ(Run({file, sim->Path()}, &out, &err), 1);
+  EXPECT_NE(err.find("Unexpected end of file!"), std::string::npos) << err;
 }
 
 }  // namespace

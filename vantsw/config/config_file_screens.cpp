@@ -24,7 +24,9 @@ int ReadConfigFileScreen(ConfigState& state) {
     if (!result.message.empty()) ErrorMessage("%s", result.message.c_str());
     if (!result.opened) continue;  // back to the picker
     PopupClose(&popup);
-    state.configChanged = 0;
+    // A refused or short file leaves the memory copy as it was, edits and
+    // all, so Quit must still ask about them.
+    if (result.status == FileStatus::kOk) state.configChanged = 0;
     return 1;
   }
 }
@@ -41,7 +43,9 @@ void WriteConfigFileScreen(ConfigState& state) {
     const FileResult result = WriteConfigFile(name, state.memory);
     if (!result.message.empty()) ErrorMessage("%s", result.message.c_str());
     if (!result.opened) continue;
-    state.configChanged = 0;
+    // Nothing reached the disk when the write failed: the edits are still
+    // unsaved and Quit must still ask about them.
+    if (result.status == FileStatus::kOk) state.configChanged = 0;
     break;
   }
   PopupClose(&popup);

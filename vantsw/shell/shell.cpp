@@ -11,7 +11,7 @@
 #include "vantsw/ui/screen.h"
 
 int QuitRule() {
-  if (Shell().configChanged == 0) return kSelectionEnd;
+  if (*Shell().configChanged == 0) return kSelectionEnd;
   return Confirm("Edited or Fetched but not Written. Quit anyway?") ? kSelectionEnd : 0;
 }
 
@@ -44,7 +44,7 @@ int RunShell(Console* console, int argc, const char* const* argv) {
     PutText("Command line too long: keys after the 100th were left out", 25, 1, 0, ' ', kStyleAlert);
   }
   shell.selection = 100;
-  shell.configChanged = 0;
+  *shell.configChanged = 0;
 
   while (shell.selection != kSelectionEnd) {
     shell.selection = MenuBar(kMainMenuTree, kMenuBarRow, shell.selection);

@@ -4,14 +4,25 @@
 // from selection codes to functions, and the start-up and shut-down steps
 // that other subsystems supply.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 
 using MenuAction = std::function<void()>;
 
 struct ShellState {
-  // 0 or 1; the quit rule asks before leaving when it is 1.
-  int configChanged = 0;
+  ShellState() = default;
+  ShellState(const ShellState&) = delete;  // configChanged may point into it
+  ShellState& operator=(const ShellState&) = delete;
+
+  // The configuration-changed flag, 0 or 1; the quit rule asks before
+  // leaving when it is 1. The configuration subsystem owns the one flag the
+  // editors and file functions set and clear, and the program points this
+  // at it (InstallVantswActions), so that there are never two flags that
+  // disagree. Until then it points at the shell's own, for a shell that
+  // runs alone (tests).
+  std::uint16_t ownConfigChanged = 0;
+  std::uint16_t* configChanged = &ownConfigChanged;
   // 100 x menu + item; 999 ends the menu loop.
   int selection = 100;
   // Selection code -> function. Codes not in the table beep.

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,6 +95,9 @@ void MainWindow::BuildControls() {
   start_->setDefault(true);
   auto* cancel = new QPushButton(tr("Cancel"), central);
   cancel->setObjectName("cancel");
+  // Enter presses the focused button, as in a dialog; elsewhere it starts
+  // the download (keyPressEvent).
+  for (QPushButton* b : {browse_, query_, start_, cancel}) b->setAutoDefault(true);
   connect(browse_, &QPushButton::clicked, this, &MainWindow::Browse);
   connect(query_, &QPushButton::clicked, this, &MainWindow::Query);
   connect(start_, &QPushButton::clicked, this, &MainWindow::StartDownload);
@@ -276,6 +280,14 @@ void MainWindow::UpdateTitle() {
 void MainWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange) UpdateTitle();
   QMainWindow::changeEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && start_->isEnabled()) {
+    StartDownload();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -1,5 +1,8 @@
 #include "vantsw/config/config_file_screens.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 
 #include "screen_fixture.h"
@@ -36,7 +39,7 @@ TEST_F(FileScreensTest, ReadLoadsTheChosenFileAndClearsTheFlag) {
   EXPECT_EQ(state.configChanged, 0);
 }
 
-TEST_F(FileScreensTest, RefusedVersionKeepsTheMemoryCopyButClearsTheFlag) {
+TEST_F(FileScreensTest, RefusedVersionKeepsTheMemoryCopyAndTheFlag) {
   ASSERT_EQ(WriteConfigFile(dir.File("OLD.VTM"), Sample()).status, FileStatus::kOk);
   std::string bytes = ReadAll(dir.File("OLD.VTM"));
   bytes[0] = static_cast<char>(0xE8);  // version 1000
@@ -46,7 +49,7 @@ TEST_F(FileScreensTest, RefusedVersionKeepsTheMemoryCopyButClearsTheFlag) {
   console.Type(std::string("OLD\r") + kSnap + kF10);
   EXPECT_EQ(ReadConfigFileScreen(state), 1);
   EXPECT_EQ(state.memory, before);
-  EXPECT_EQ(state.configChanged, 0);
+  EXPECT_EQ(state.configChanged, 1) << "the unsaved edits are still in memory";
   ASSERT_EQ(snaps.size(), 1u);
   EXPECT_NE(snaps[0][22].find("Setup file not compatible. Obtain recent software."), std::string::npos);
 }
@@ -82,6 +85,24 @@ TEST_F(FileScreensTest, WriteAsksBeforeReplacing) {
   WriteConfigFileScreen(state);
   ASSERT_EQ(ReadConfigFile(dir.File("NEW.VTM"), back).status, FileStatus::kOk);
   EXPECT_EQ(back.option2, 1);
+}
+
+TEST_F(FileScreensTest, FailedWriteKeepsTheFlag) {
+  // The file size limit makes the write fail part-way, as a full disk would.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  SnapOnF4();
+  console.Type(std::string("FULL\r") + kSnap + kF10);
+  WriteConfigFileScreen(state);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snaps[0][22].find("Can't write to disk file."), std::string::npos) << snaps[0][22];
+  EXPECT_EQ(state.configChanged, 1) << "nothing was saved, so Quit must still ask";
 }
 
 TEST_F(FileScreensTest, DeleteSeveralFilesInOneVisit) {

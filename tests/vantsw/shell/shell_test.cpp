@@ -82,7 +82,7 @@ TEST_F(ShellTest, QuitRuleAsksOnlyWhenSomethingIsUnsaved) {
     MemoryConsole fresh;
     ASSERT_TRUE(ScreenInit(&fresh));
     fresh.Type(c.keys);
-    Shell().configChanged = c.changed;
+    *Shell().configChanged = static_cast<std::uint16_t>(c.changed);
     EXPECT_EQ(QuitRule(), c.selection) << c.keys;
     EXPECT_EQ(fresh.KeysLeft(), 0u);
     ScreenExit();
@@ -95,7 +95,7 @@ TEST_F(ShellTest, DecliningToQuitLeavesTheOperatorOnTheFirstMenu) {
   Shell().readSetupAndConnect = [&] {
     AddHotKey(kKeyF9, [&](int, int) { question = Shadow(23, 1, 60); });
   };
-  RegisterMenuAction(kOfflineEdit, [&] { Shell().configChanged = 1; });
+  RegisterMenuAction(kOfflineEdit, [&] { *Shell().configChanged = 1; });
   RegisterMenuAction(kOnlineEdit, [&] { ran.push_back(kOnlineEdit); });
   console.Type("fe" "q");
   console.Press({kInputF1 + 8, 'n', 13, 13, 'q', 'y'});
@@ -110,7 +110,7 @@ TEST_F(ShellTest, StartUpAndShutDownStepsRunInOrder) {
   ShellState& shell = Shell();
   shell.readSetupAndConnect = [&] {
     steps.push_back(console.IsOpen() ? "setup" : "setup before the console");
-    shell.configChanged = 1;  // start-up clears the flag after these steps
+    *shell.configChanged = 1;  // start-up clears the flag after these steps
   };
   shell.resetConfiguration = [&] { steps.push_back("reset"); };
   shell.closeCurrentLink = [&] { steps.push_back(console.IsOpen() ? "close too early" : "close"); };

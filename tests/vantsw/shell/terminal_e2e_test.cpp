@@ -84,9 +84,17 @@ TEST_P(TerminalTest, KeysDecodeToTheProgramsCodes) {
 }
 
 TEST_P(TerminalTest, VantswStartsRunsItsMenusAndGivesTheTerminalBack) {
+  // There is no setup file: start-up says so in the error window and then
+  // offers the link form.
   TmuxSession tmux(Wrapped(TmuxSession::Quote(VANTSW_BIN)));
-  ASSERT_TRUE(tmux.WaitFor("CONFIGURATION AND UTILITY SOFTWARE")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("Can't locate setup file.")) << tmux.Capture();
+  tmux.Send("F10");
+  ASSERT_TRUE(tmux.WaitFor("CONFIGURE THIS COMPUTER")) << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("CONFIGURE THIS COMPUTER", false)) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("oNline")) << tmux.Capture();
   std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("CONFIGURATION AND UTILITY SOFTWARE"), std::string::npos) << screen;
   EXPECT_NE(screen.find("V A N T     I N T E R B U S - S     M A S T E R"), std::string::npos);
   EXPECT_NE(screen.find("oNline          oFfline          Utility          Setup          Quit"),
             std::string::npos)
@@ -105,6 +113,9 @@ TEST_P(TerminalTest, VantswStartsRunsItsMenusAndGivesTheTerminalBack) {
   EXPECT_NE(tmux.CaptureEscapes().find("44m"), std::string::npos);
   tmux.Send("Left");  // hands over to the oNline pull-down
   ASSERT_TRUE(tmux.WaitFor("Print actual Interbus-S system layout")) << tmux.Capture();
+  tmux.Send("Right");
+  tmux.Send("Right");  // on to Utility, whose functions are not built yet
+  ASSERT_TRUE(tmux.WaitFor("View registers")) << tmux.Capture();
   tmux.Send("Enter");
   ASSERT_TRUE(tmux.WaitFor("Not available in this build")) << tmux.Capture();
   tmux.Send("F10");

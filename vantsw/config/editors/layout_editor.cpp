@@ -116,6 +116,10 @@ int LayoutEditor::EditField() {
     char text[16] = "";
     if (oldWidth >= 0) std::snprintf(text, sizeof text, "%d", oldWidth);
     const int key = EditLine(text, Row(n_), 16, 2, '.', "0-9", kExitKeys, 0xA05);
+    // A device whose length code has no width shows an empty field; passing
+    // through it without typing a width must not turn it into a 0-word
+    // device (and shift the map for it).
+    if (oldWidth < 0 && text[0] == '\0') return key;
     const unsigned long width = FieldNumber(text);
     std::string why;
     const int code = LengthCodeForWidth(static_cast<unsigned>(width), &why);

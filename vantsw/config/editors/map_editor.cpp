@@ -280,7 +280,9 @@ bool MapEditor::ExitCheck() {
       return false;
     }
   }
-  if (e_ > Length() && Entry(e_) == (MapEntry{0, 0, 1, 0, 0})) Entry(e_) = MapEntry{};
+  // The blank line's placeholder (count 1) goes back to zeros, also when the
+  // removal of invalid entries has moved it up.
+  if (Length() < kMapMax && map_[Length()] == (MapEntry{0, 0, 1, 0, 0})) map_[Length()] = MapEntry{};
   ClearToEnd(3, 1);
   return true;
 }
