@@ -12,7 +12,11 @@ void OptimizeMapScreen(ConfigState& state) {
   WinPrintf("Original map had %d entries", 11, 22, 0, ' ', 0, state.CountMap());
   MapTable scratch = state.working.map;
   WinPrintf("Optimized map has %d entries", 12, 22, 0, ' ', 0, OptimizeMapEntries(scratch));
-  if (Confirm("Accept optimized map?")) state.working.map = scratch;
+  if (Confirm("Accept optimized map?") && scratch != state.working.map) {
+    state.working.map = scratch;
+    // The map in memory now differs from any file: Quit must ask first.
+    state.configChanged = 1;
+  }
   state.CountMap();
   PopupClose(&popup);
 }

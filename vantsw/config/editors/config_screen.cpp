@@ -185,13 +185,22 @@ void ConfigScreen::HandleKey(int key) {
       if (field_ == 7) o2 = static_cast<std::uint16_t>(o2 / 10), Changed();
       return;
     case kKeyF3:
-      RunLayoutEditor(state_, online_, link_);
+    case kKeyF5: {
+      const ModuleConfig before = cfg_;
+      if (key == kKeyF3)
+        RunLayoutEditor(state_, online_, link_);
+      else
+        RunMapEditor(state_, online_, link_);
+      // Offline, layout and map edits are as unsaved as option edits: Quit
+      // must ask about them too. (Online they went to the module, and the
+      // flag there means "option words not yet written".)
+      if (!online_ && !(cfg_ == before)) Changed();
+      // An Esc typed while the editor waited for the link was the editor's
+      // own; it must not end this screen as well.
+      if (online_) ClearConfigScreenLeave();
       redraw_ = true;
       return;
-    case kKeyF5:
-      RunMapEditor(state_, online_, link_);
-      redraw_ = true;
-      return;
+    }
     case kKeyF9:
       if (online_ && link_) link_->ChangeCommSetup();
       return;
