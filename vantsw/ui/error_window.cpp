@@ -9,11 +9,15 @@
 #include "vantsw/ui/screen.h"
 
 namespace {
+constexpr int kWindowRight = 79;  // last column of the error window
+
 // Shows the message and waits; returns the key that ended the wait.
 int ShowAndWait(const char* message, bool lineFeedEnds) {
   const int n = static_cast<int>(std::strlen(message));
-  Popup* popup = PopupOpen(22, 75 - n, 24, 79, "ERROR");
-  PutText(message, 23, 77 - n, 0, ' ', 0x24);
+  Popup* popup = PopupOpen(22, 75 - n, 24, kWindowRight, "ERROR");
+  // A message wider than the screen starts at column 1 and is cut at the
+  // window's right edge, so that none of it is left behind on close.
+  PutText(message, 23, 77 - n, n < kWindowRight ? 0 : kWindowRight, ' ', 0x24);
   int key;
   for (;;) {
     Beep();
@@ -42,7 +46,8 @@ int ErrorMessage(const char* format, ...) {
   char buffer[136];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  // An encoding error leaves the buffer undefined: show an empty message.
+  if (std::vsnprintf(buffer, sizeof buffer, format, args) < 0) buffer[0] = 0;
   va_end(args);
   return ErrorWindow(buffer);
 }

@@ -5,7 +5,10 @@
 
 int ReadKey(int wait) {
   ScreenState& s = Screen();
-  if (!s.console) return 0;
+  // Without a console (before ScreenInit, after ScreenExit) nobody can
+  // answer: a wait gets Esc, so that every dialog gives up instead of
+  // waiting for ever on a key that reads as "none".
+  if (!s.console) return wait < 0 ? kKeyEsc : 0;
   for (;;) {
     if (s.cursorVisible) s.console->MoveCursor(s.cursorRow, s.cursorCol);
     s.console->Flush();

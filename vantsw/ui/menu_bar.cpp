@@ -60,7 +60,7 @@ int MenuBarSelect(const char* const* titles, int row, int initial) {
       Beep();
       continue;
     }
-    if (found != b) DrawTitle(titles, row, b, false);
+    if (found != b) PutText(titles[b], row, MenuTitleColumn(titles, b), 0, ' ', kStyleHighlight);
     DrawChosen(titles, row, found);
     return found + 1;
   }

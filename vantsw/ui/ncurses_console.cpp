@@ -3,9 +3,11 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,10 @@ class NcursesConsole : public Console {
       *why = "standard input and output must be a terminal.";
       return 0;
     }
-    std::setlocale(LC_ALL, "");
+    // Only the character type: ncursesw needs it for UTF-8, while numbers
+    // printed into files and parsed from fields must keep the C format
+    // ("1.5", never "1,5") whatever the operator's language.
+    std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     set_escdelay(25);  // a lone Esc must not feel slow
     // Before newterm, so that ncurses leaves the signals to us and a signal
@@ -152,6 +157,7 @@ class NcursesConsole : public Console {
     for (;;) {
       const int input = Read();
       if (input != kInputNone) return input;
+      if (InputGone()) EndForLostTerminal();
     }
   }
 
@@ -175,15 +181,30 @@ class NcursesConsole : public Console {
     wint_t wch = 0;
     const int rc = get_wch(&wch);
     if (rc == ERR) return kInputNone;
-    if (rc == KEY_CODE_YES) {
-      if (wch == KEY_RESIZE) {
-        OnResize();
-        return kInputNone;
-      }
-      return InputFromCursesKey(static_cast<int>(wch));
+    if (rc == KEY_CODE_YES && wch == KEY_RESIZE) {
+      OnResize();
+      return kInputNone;
     }
+    // While the window is too small the operator sees only the notice, so
+    // no key may act on a screen nobody can see.
     if (small_) return kInputOther;
+    if (rc == KEY_CODE_YES) return InputFromCursesKey(static_cast<int>(wch));
     return InputFromCharacter(static_cast<unsigned int>(wch), utf8_);
+  }
+
+  // A blocking read came back empty: true when the terminal has hung up or
+  // the input was closed (rather than a signal cutting the wait short).
+  static bool InputGone() {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) < 0) return errno != EINTR;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  // Nobody can answer any more, and reading on would spin for ever (this
+  // happens when the hang-up signal is ignored, as under nohup).
+  [[noreturn]] void EndForLostTerminal() {
+    Close();
+    std::exit(1);
   }
 
   void OnResize() {

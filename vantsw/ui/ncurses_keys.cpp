@@ -3,12 +3,33 @@
 
 #include <curses.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "vantsw/ui/console.h"
 #include "vantsw/ui/cp437.h"
 
 namespace {
-// Our own codes for sequences ncurses does not know, above its KEY_MAX.
-constexpr int kOwnBase = KEY_MAX + 1;
+// Codes for the sequences we add. ncurses numbers a terminal's extended keys
+// (xterm's ctrl-, alt- and shift- variants of the cursor keys) upward from
+// KEY_MAX + 1, so our codes start above the highest one the terminal
+// description uses; below it ctrl-Down would come back as one of our keys.
+// 0 until DefineExtraKeySequences has run.
+int g_ownBase = 0;
+constexpr int kOwnCount = kInputOther - kInputF1;
+// Far more than any terminal description defines.
+constexpr int kExtendedScan = 4096;
+
+int FirstFreeCode() {
+  int highest = KEY_MAX;
+  for (int code = KEY_MAX + 1; code <= KEY_MAX + kExtendedScan; ++code) {
+    if (char* bound = keybound(code, 0)) {
+      std::free(bound);
+      highest = code;
+    }
+  }
+  return highest + 1;
+}
 
 struct Extra {
   const char* sequence;
@@ -32,18 +53,41 @@ const Extra kExtras[] = {
     {"\033[[A", kInputF1},    {"\033[[B", kInputF1 + 1}, {"\033[[C", kInputF1 + 2},
     {"\033[[D", kInputF1 + 3}, {"\033[[E", kInputF1 + 4},
 };
+// The ctrl-, alt- and shift- variants of the cursor and function keys in
+// the form xterm and tmux send them (ESC [ 1 ; m X and ESC [ n ; m ~). They
+// have no code in the program; a terminal description that lacks them
+// would hand them over byte by byte, and their leading Esc would abort the
+// dialog on screen. Known as one key, they are skipped.
+void DefineModifiedKeys() {
+  const int ignored = g_ownBase + kOwnCount;
+  char sequence[16];
+  for (int m = 2; m <= 8; ++m) {
+    for (const char* x = "ABCDHFPQRS"; *x; ++x) {
+      std::snprintf(sequence, sizeof sequence, "\033[1;%d%c", m, *x);
+      if (key_defined(sequence) == 0) define_key(sequence, ignored);
+    }
+    for (int n : {2, 3, 5, 6, 15, 17, 18, 19, 20, 21, 23, 24}) {
+      std::snprintf(sequence, sizeof sequence, "\033[%d;%d~", n, m);
+      if (key_defined(sequence) == 0) define_key(sequence, ignored);
+    }
+  }
+  for (const char* f : {"\033[23~", "\033[24~"})  // F11, F12
+    if (key_defined(f) == 0) define_key(f, ignored);
+}
 }  // namespace
 
 void DefineExtraKeySequences() {
+  g_ownBase = FirstFreeCode();
   for (const Extra& e : kExtras) {
     // Only where the terminal description has nothing for the sequence, so
     // that its own definitions keep priority.
-    if (key_defined(e.sequence) == 0) define_key(e.sequence, kOwnBase + (e.input - kInputF1));
+    if (key_defined(e.sequence) == 0) define_key(e.sequence, g_ownBase + (e.input - kInputF1));
   }
+  DefineModifiedKeys();
 }
 
 int InputFromCursesKey(int code) {
-  if (code >= kOwnBase && code < kOwnBase + (kInputOther - kInputF1)) return kInputF1 + (code - kOwnBase);
+  if (g_ownBase > 0 && code >= g_ownBase && code < g_ownBase + kOwnCount) return kInputF1 + (code - g_ownBase);
   if (code >= KEY_F(1) && code <= KEY_F(10)) return kInputF1 + (code - KEY_F(1));
   switch (code) {
     case KEY_UP: return kInputUp;

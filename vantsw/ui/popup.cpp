@@ -36,8 +36,11 @@ Popup* PopupOpen(int top, int left, int bottom, int right, const char* title) {
   // edge still gets a frame of the right width.
   DrawBox(top0 + 1, left0 + 1, bottom0 + 1, right0 + 1, 1);
   if (title && *title) {
-    const int len = static_cast<int>(std::strlen(title));
-    PutText(title, top0 + 1, (left0 + 1 + right0 + 1 + 1 - len) / 2, 0, ' ', 0x31);
+    // A title wider than the window is cut to it: written past the saved
+    // rectangle it would stay on the screen after the popup closes.
+    int len = static_cast<int>(std::strlen(title));
+    if (len > width) len = width;
+    PutText(title, top0 + 1, (left0 + 1 + right0 + 1 + 1 - len) / 2, len, ' ', 0x31);
   }
   return p;
 }

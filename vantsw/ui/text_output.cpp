@@ -85,7 +85,8 @@ void WinPrintf(const char* format, int row, int col, int width, int fill, uint32
   char buffer[136];
   va_list args;
   va_start(args, flags);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  // An encoding error leaves the buffer undefined: show nothing then.
+  if (std::vsnprintf(buffer, sizeof buffer, format, args) < 0) buffer[0] = 0;
   va_end(args);
   PutText(buffer, row, col, width, fill, flags);
 }

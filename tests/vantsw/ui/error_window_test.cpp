@@ -29,6 +29,17 @@ TEST_F(ErrorWindowTest, SitsInTheLowerRightCorner) {
   EXPECT_EQ(Shadow(23, 65, 15), std::string(15, ' '));  // restored
 }
 
+TEST_F(ErrorWindowTest, AMessageWiderThanTheScreenIsCutAtTheWindowEdge) {
+  console.Press({kInputF1 + 8, kInputF10});
+  EXPECT_EQ(Show(std::string(100, 'm').c_str()), 1);
+  ASSERT_EQ(windowRows.size(), 3u);
+  EXPECT_EQ(windowRows[1], std::string(79, 'm') + " ");
+  EXPECT_EQ(windowRows[0][78], '\xBB');
+  // Nothing of it is left behind, on the console or in the shadow.
+  EXPECT_EQ(console.RowText(23), std::string(80, ' '));
+  EXPECT_EQ(Shadow(23, 80, 53), std::string(53, ' '));
+}
+
 TEST_F(ErrorWindowTest, MessageIsInAlertStyle) {
   console.Press({kInputF1 + 8, kInputF10});
   std::string styles;

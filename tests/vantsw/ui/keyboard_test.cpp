@@ -51,6 +51,12 @@ TEST_F(KeyboardTest, PollingNeverWaits) {
   EXPECT_EQ(GetKey(0), 0);
 }
 
+TEST_F(KeyboardTest, WithoutAConsoleAWaitGetsEscAndAPollNothing) {
+  ScreenExit();
+  EXPECT_EQ(WaitKey(), kKeyEsc);  // dialogs give up instead of spinning
+  EXPECT_EQ(GetKey(0), 0);
+}
+
 TEST_F(KeyboardTest, RunningOutOfScriptFailsInsteadOfHanging) {
   EXPECT_THROW(WaitKey(), KeyScriptExhausted);
   console.SetPollLimit(50);

@@ -60,9 +60,9 @@ TEST_F(MenuTest, BarShowsCurrentTitleAndCapitals) {
   EXPECT_EQ(probedStyles.substr(6, 10), "1111111111");
   EXPECT_EQ(probedStyles.substr(16, 7), "0200000");
   EXPECT_EQ(probedStyles.substr(79, 1), "1");
-  // After the hot letter: the old title back to the bar colours, the chosen
+  // After the hot letter: the old title wholly in the bar colour, the chosen
   // one wholly bright.
-  EXPECT_EQ(Styles(4, 17, 7), "1311111");
+  EXPECT_EQ(Styles(4, 17, 7), "1111111");
   EXPECT_EQ(Styles(4, 34, 7), "2222222");
 }
 

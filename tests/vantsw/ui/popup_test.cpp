@@ -54,6 +54,14 @@ TEST_F(PopupTest, FrameAndCentredTitle) {
   PopupClose(&p);
 }
 
+TEST_F(PopupTest, ATitleWiderThanTheWindowStaysInsideIt) {
+  const std::string before = Dump();
+  Popup* p = PopupOpen(5, 10, 7, 14, "LONG TITLE");
+  EXPECT_EQ(Shadow(5, 9, 7), " LONG  ");
+  PopupClose(&p);
+  EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(PopupTest, DrawBoxOfOneRowShowsTheBottomLine) {
   DrawBox(10, 10, 10, 14, 1);
   EXPECT_EQ(Shadow(10, 10, 5), "\xC8\xCD\xCD\xCD\xBC");
