@@ -14,6 +14,7 @@
 #include "vantsw/shell/menu_tree.h"
 #include "vantsw/shell/module_access.h"
 #include "vantsw/shell/shell_state.h"
+#include "vantsw/ui/print/print_screen.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ void FetchMemory() {
 
 void InstallVantswActions() {
   ShellState& shell = Shell();
+  // Reading the setup file makes F1 print the screen from then on.
+  SetPrintScreenRoutine(PrintScreen);
   shell.readSetupAndConnect = [] { ReadSetupFile(kSetupFileName); };
   shell.resetConfiguration = [] { vantsw::config::ResetConfiguration(); };
   shell.closeCurrentLink = [] { CloseCurrentLink(); };

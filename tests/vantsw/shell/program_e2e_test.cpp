@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "background_process.h"
@@ -197,6 +199,40 @@ TEST_F(ProgramTest, SendToTheSimulatedModuleAndFetchItBack) {
                                       "READ 8176 13", "READ 1795 3",  "READ 1025 1",  "READ 1026 64",
                                       "READ 1090 1",  "READ 2049 5",  "READ 2054 5",  "READ 2059 5",
                                       "READ 2064 5"}));
+}
+
+TEST_F(ProgramTest, OnlineOptionChangeIsWrittenToTheModule) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator(ModuleConfiguration().Str()));
+  TmuxSession tmux("cd " + TmuxSession::Quote(dir) + " && env TERM=xterm-256color " + SimEnvironment() + " " +
+                   TmuxSession::Quote(VANTSW_BIN) + "; echo EXIT=$?; sleep 120");
+  ASSERT_TRUE(tmux.WaitFor("oNline")) << tmux.Capture();
+  tmux.Send("n");
+  ASSERT_TRUE(tmux.WaitFor("Print actual Interbus-S system layout")) << tmux.Capture();
+  tmux.Send("Enter");  // Edit configuration
+  ASSERT_TRUE(tmux.WaitFor("ONLINE")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("VANT IBS MASTER")) << "identified\n" << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("Disable outputs                             YES")) << tmux.Capture();
+
+  tmux.Send("Space");  // Disable outputs: NO, written at the next idle moment
+  ASSERT_TRUE(tmux.WaitFor("Disable outputs                             NO")) << tmux.Capture();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadFile(dir / "requests.log").find("WRITE 1795 3") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_NE(ReadFile(dir / "requests.log").find("WRITE 1795 3"), std::string::npos);
+
+  // Leave, fetch the module's configuration offline and write it: the
+  // option went to the module, and nothing was left unwritten (Quit does
+  // not ask).
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Use arrows or initial capital letter")) << tmux.Capture();
+  tmux.Send("ff fwAFTER Enter q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=", true, 30000)) << tmux.Capture();
+  ASSERT_NE(tmux.Capture().find("EXIT=0"), std::string::npos) << tmux.Capture();
+  const std::string after = ReadFile(dir / "AFTER.VTM");
+  ASSERT_EQ(after.size(), 5522u);
+  EXPECT_EQ(after[2 + 514], 0x04) << "option word 1 was 0x0005; Disable outputs is bit 0";
+  EXPECT_EQ(after.substr(2 + 516), ModuleConfiguration().Str().substr(2 + 516)) << "the rest is unchanged";
 }
 
 }  // namespace

@@ -101,6 +101,11 @@ TEST_P(TerminalTest, VantswStartsRunsItsMenusAndGivesTheTerminalBack) {
       << screen;
   EXPECT_NE(screen.find("Use F10 to clear error window (lower right screen corner)"), std::string::npos);
 
+  tmux.Send("F1");  // the screen print, from anywhere once the setup was read
+  ASSERT_TRUE(tmux.WaitFor("PRINT SCREEN")) << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("PRINT SCREEN", false)) << tmux.Capture();
+
   tmux.Send("f");  // hot letter of oFfline
   ASSERT_TRUE(tmux.WaitFor("Read from disk to memory")) << tmux.Capture();
   if (std::string(GetParam().locale) == "C") {
