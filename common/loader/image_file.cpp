@@ -1,5 +1,7 @@
 #include "common/loader/image_file.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace loader {
@@ -17,6 +19,19 @@ bool FieldText(const uint8_t* p, size_t size, std::string* out) {
   out->assign(reinterpret_cast<const char*>(p),
               static_cast<const uint8_t*>(zero) - p);
   return true;
+}
+
+// Only regular files are opened: opening a named pipe would wait for a
+// writer forever, and the file box describes every path as it is typed.
+std::FILE* OpenRegular(const std::string& path, bool* not_regular) {
+  struct stat st;
+  *not_regular = false;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode)) {
+    *not_regular = true;
+    return nullptr;
+  }
+  return std::fopen(path.c_str(), "rb");
 }
 
 }  // namespace
@@ -62,13 +77,15 @@ std::string WithPath(const char* format, const std::string& path) {
 bool ImageFile::ReadImageHeader(const std::string& path, std::string* error) {
   Close();
   path_ = path;
-  if (path.empty() || !(file_ = std::fopen(path.c_str(), "rb"))) {
-    *error = WithPath("Unable to open input file \"%s\"", path);
+  bool not_regular = false;
+  if (!(file_ = OpenRegular(path, &not_regular))) {
+    *error = WithPath(not_regular ? "Unable to read input file \"%s\""
+                                  : "Unable to open input file \"%s\"",
+                      path);
     return false;
   }
   if (std::fseek(file_, 0, SEEK_END) != 0 || (size_ = std::ftell(file_)) < 0 ||
       std::fseek(file_, 0, SEEK_SET) != 0) {
-    // Not a regular file (a directory, a pipe): nothing sensible to read.
     Close();
     *error = WithPath("Unable to read input file \"%s\"", path);
     return false;
@@ -138,7 +155,7 @@ bool CheckImageBlocks(ImageFile& file, int* blocks, std::string* error) {
     }
     uint32_t address = Le32(head), length = Le32(head + 4);
     long rest = size - at - 8;
-    if (length > static_cast<uint32_t>(rest)) {
+    if (static_cast<uint64_t>(length) > static_cast<uint64_t>(rest)) {
       std::snprintf(text, sizeof text,
                     "File \"%s\" is damaged: block %d at offset %ld holds "
                     "%lu bytes but only %ld remain.",
@@ -169,8 +186,8 @@ bool CheckModuleType(const ImageHeader& header, const std::string& reply) {
 
 FileDescription DescribeFile(const std::string& path) {
   FileDescription d;
-  if (path.empty()) return d;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  bool not_regular = false;
+  std::FILE* f = OpenRegular(path, &not_regular);
   if (!f) return d;
   uint8_t raw[kHeaderSize];
   size_t got = std::fread(raw, 1, sizeof raw, f);

@@ -1,6 +1,7 @@
 #include "common/loader/loader_session.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 
@@ -10,6 +11,9 @@ namespace {
 
 // Writes never wait longer than this for the line (a stuck adapter).
 constexpr int kWriteLimitMs = 5000;
+
+// Longest time one flush keeps discarding input.
+constexpr int kFlushLimitMs = 2000;
 
 std::string Format(const char* format, va_list args) {
   char buf[1025];  // message boxes and log lines hold at most 1024 characters
@@ -162,7 +166,12 @@ bool LoaderSession::WriteText(const std::string& text) {
 
 void LoaderSession::FlushInput(bool log, int timeout_ms) {
   uint8_t buf[kReplyBufferSize];
-  for (;;) {
+  // A line that never falls silent (a babbling device, noise on a loose
+  // cable) must not hold the run forever: after this long the next command
+  // goes out anyway, and its reply decides.
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlushLimitMs);
+  while (std::chrono::steady_clock::now() < give_up) {
     int n = ReadBytes(buf, sizeof buf, timeout_ms);
     if (n <= 0) return;
     if (log)

@@ -50,7 +50,8 @@ class LoaderSession {
   LoaderSession& operator=(const LoaderSession&) = delete;
 
   // Closes the port if open, then opens options.port at baud: 8 data bits,
-  // one stop bit, parity as the port has it, no CTS flow control. Clears the
+  // one stop bit, no parity, no flow control (the loader speaks 8N1; a port
+  // opened here has no earlier parity worth keeping). Clears the
   // fast-transfer flag. Unless quiet, a port that does not open gets
   // "Can't open COM port \"%s\"" in an error box.
   bool OpenLoaderPort(int baud, bool quiet);
@@ -80,8 +81,9 @@ class LoaderSession {
   const std::string& Reply() const { return reply_; }
 
   // Discards pending input: 80-byte reads with a 100 ms timeout until one
-  // returns nothing. With log set and verbose traces on, each chunk is
-  // logged as "Flushing Rx:%s<=\n".
+  // returns nothing, or for at most two seconds on a line that never falls
+  // silent. With log set and verbose traces on, each chunk is logged as
+  // "Flushing Rx:%s<=\n".
   void FlushInput(bool log = true, int timeout_ms = 100);
 
   bool Fast() const { return fast_; }

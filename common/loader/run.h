@@ -6,8 +6,8 @@
 // thread and implement LoaderView so that it hands calls to the GUI thread.
 // To cancel, set the atomic flag passed in (clear it before the run
 // starts); a download notices it after the current record, a CPLD update
-// between instructions, and the run closes the port and file and returns 0. The port and the
-// file are closed on every path out of these calls.
+// between instructions, and the run returns 0. The port and the file are
+// closed on every path out of these calls.
 #pragma once
 
 #include <atomic>

@@ -131,14 +131,16 @@ int RunDownload(LoaderSession& session, ImageFile& file) {
                             : large && n > 8 && x_allowed ? "X"
                             : large && n > 8              ? "F"
                                                           : "Z42";
-      char record[2 + 3 + 6 + 2 * 128 + 2];
-      int len = std::snprintf(record, sizeof record, ":%s%06lX", letters,
-                              address);
-      for (unsigned long i = 0; i < n; ++i)
-        len += std::snprintf(record + len, sizeof record - len, "%02X",
-                             data[i]);
-      record[len++] = '\r';
-      record[len] = '\0';
+      char head_text[16];
+      std::snprintf(head_text, sizeof head_text, ":%s%06lX", letters,
+                    address & 0xFFFFFF);
+      std::string record = head_text;
+      for (unsigned long i = 0; i < n; ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", data[i]);
+        record += hex;
+      }
+      record += '\r';
 
       status = session.SendCommand(record, kRecordTimeoutMs);
       if (status != 0) {

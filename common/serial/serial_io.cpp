@@ -68,13 +68,13 @@ bool SerialPort::SleepUntilMicros(long long deadline_us) {
   }
 }
 
-void SerialPort::WaitOutputDrained(long long deadline_us) {
+void SerialPort::WaitOutputDrained(long long deadline_us, long byte_us) {
   // TIOCOUTQ instead of tcdrain: tcdrain cannot be interrupted by Close and
   // would hang on a line held off by flow control. A pty always reads 0.
   for (;;) {
     int queued = 0;
     if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-    long long step = std::max<long long>(ByteTimeMicros(settings_) * queued, 1000);
+    long long step = std::max<long long>(static_cast<long long>(byte_us) * queued, 1000);
     long long until = NowMicros() + std::min<long long>(step, 20000);
     if (deadline_us >= 0) until = std::min(until, deadline_us);
     if (!SleepUntilMicros(until)) return;
@@ -103,7 +103,7 @@ int SerialPort::Read(uint8_t* buf, size_t count, int interval_ms, int total_ms) 
       break;
     }
     if (fds[1].revents) {
-      last_error_ = "Serial port " + path_ + " was closed";
+      SetError("Serial port " + path_ + " was closed");
       return got ? static_cast<int>(got) : -1;
     }
     if (r == 0) return static_cast<int>(got);  // interval or total time-out
@@ -134,6 +134,7 @@ int SerialPort::Write(const uint8_t* buf, size_t count, int total_ms) {
     SleepUntilMicros(NowMicros() + 1000LL * kGoneBackoffMs);
     return -1;
   }
+  const long byte_us = ByteTimeMicros(Settings());
   const long long start = NowMicros();
   const long long deadline = total_ms >= 0 ? start + 1000LL * total_ms : -1;
   size_t done = 0;
@@ -147,7 +148,7 @@ int SerialPort::Write(const uint8_t* buf, size_t count, int total_ms) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
       if (DeviceFailed(errno)) MarkGone(errno);
-      else last_error_ = "Write to " + path_ + " failed";
+      else SetError("Write to " + path_ + " failed");
       break;
     }
     // The output buffer is full: wait for room, for Close, or for the limit.
@@ -155,7 +156,7 @@ int SerialPort::Write(const uint8_t* buf, size_t count, int total_ms) {
     int r = poll(fds, 2, deadline >= 0 ? MillisUntil(deadline) : -1);
     if (r < 0 && errno == EINTR) continue;
     if (r == 0) {
-      last_error_ = "Write to " + path_ + " timed out";
+      SetError("Write to " + path_ + " timed out");
       break;
     }
     if (r < 0 || fds[1].revents) {
@@ -168,12 +169,12 @@ int SerialPort::Write(const uint8_t* buf, size_t count, int total_ms) {
     }
   }
   if (done > 0 && !interrupted && !gone_) {
-    WaitOutputDrained(deadline);
+    WaitOutputDrained(deadline, byte_us);
     // The line needs this long whatever the kernel says; a pty says nothing.
-    SleepUntilMicros(start + ByteTimeMicros(settings_) * static_cast<long long>(done));
+    SleepUntilMicros(start + byte_us * static_cast<long long>(done));
   }
   if (done == 0 && (gone_ || interrupted)) {
-    if (interrupted) last_error_ = "Serial port " + path_ + " was closed";
+    if (interrupted) SetError("Serial port " + path_ + " was closed");
     return -1;
   }
   return static_cast<int>(done);

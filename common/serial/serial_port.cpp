@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "common/serial/baud_rate.h"
 
@@ -118,6 +119,21 @@ std::unique_ptr<SerialPort> SerialPort::Adopt(int fd, std::string name,
 
 SerialPort::~SerialPort() { Close(); }
 
+std::string SerialPort::LastError() const {
+  std::lock_guard<std::mutex> lock(err_mu_);
+  return last_error_;
+}
+
+void SerialPort::SetError(std::string text) {
+  std::lock_guard<std::mutex> lock(err_mu_);
+  last_error_ = std::move(text);
+}
+
+LineSettings SerialPort::Settings() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return settings_;
+}
+
 bool SerialPort::IsOpen() const {
   std::lock_guard<std::mutex> lock(mu_);
   return !closing_ && fd_ >= 0;
@@ -159,7 +175,7 @@ void SerialPort::Close() {
 bool SerialPort::BeginOp() {
   std::lock_guard<std::mutex> lock(mu_);
   if (closing_ || fd_ < 0) {
-    last_error_ = "Serial port " + path_ + " is closed";
+    SetError("Serial port " + path_ + " is closed");
     return false;
   }
   ++active_;
@@ -173,8 +189,9 @@ void SerialPort::EndOp() {
 
 void SerialPort::MarkGone(int err) {
   gone_ = true;
-  last_error_ = "Serial device " + path_ + " failed (unplugged?)";
-  if (err) last_error_ += ": " + ErrnoText(err);
+  std::string text = "Serial device " + path_ + " failed (unplugged?)";
+  if (err) text += ": " + ErrnoText(err);
+  SetError(std::move(text));
 }
 
 bool SerialPort::ApplyRts(RtsMode mode) {
@@ -196,7 +213,7 @@ bool SerialPort::ApplyRts(RtsMode mode) {
   rs485_ = false;
   if (mode != RtsMode::Handshake) lines |= TIOCM_RTS;
   if (ioctl(fd_, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
-    last_error_ = "Cannot set the modem lines of " + path_ + ": " + ErrnoText(errno);
+    SetError("Cannot set the modem lines of " + path_ + ": " + ErrnoText(errno));
     return false;
   }
   return true;
@@ -210,16 +227,16 @@ bool SerialPort::Configure(const LineSettings& wanted) {
   } end{this};
 
   LineSettings s = wanted;
-  if (s.parity == Parity::Unchanged) s.parity = settings_.parity;
+  if (s.parity == Parity::Unchanged) s.parity = Settings().parity;
   if (s.data_bits < 5 || s.data_bits > 8) {
-    last_error_ = "Unsupported number of data bits: " + std::to_string(s.data_bits);
+    SetError("Unsupported number of data bits: " + std::to_string(s.data_bits));
     return false;
   }
   struct termios tio {};
   if (tcgetattr(fd_, &tio) != 0) {
     int err = errno;
     if (err == EIO || err == ENXIO) MarkGone(err);
-    else last_error_ = "Cannot read the settings of " + path_ + ": " + ErrnoText(err);
+    else SetError("Cannot read the settings of " + path_ + ": " + ErrnoText(err));
     return false;
   }
   cfmakeraw(&tio);
@@ -260,14 +277,15 @@ bool SerialPort::Configure(const LineSettings& wanted) {
   if (set != 0) {
     int err = errno;
     if (err == EIO || err == ENXIO) MarkGone(err);
-    else last_error_ = "Cannot set the line of " + path_ + ": " + ErrnoText(err);
+    else SetError("Cannot set the line of " + path_ + ": " + ErrnoText(err));
     return false;
   }
   if (speed == B0 && !detail::SetCustomSpeed(fd_, s.baud)) {
-    last_error_ = path_ + " does not support " + std::to_string(s.baud) + " baud";
+    SetError(path_ + " does not support " + std::to_string(s.baud) + " baud");
     return false;
   }
   if (!ApplyRts(s.rts)) return false;
+  std::lock_guard<std::mutex> lock(mu_);
   settings_ = s;
   return true;
 }

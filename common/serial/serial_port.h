@@ -54,9 +54,11 @@ class SerialPort {
 
   // Applies line settings (Parity::Unchanged keeps the parity). Returns
   // false with LastError() when the device refuses them. Open has already
-  // applied the defaults of LineSettings.
+  // applied the defaults of LineSettings. Safe while another thread is in
+  // Read or Write: a write held off by flow control must not hold up a
+  // change of settings (a Write in progress keeps the pace it began with).
   bool Configure(const LineSettings& settings);
-  const LineSettings& Settings() const { return settings_; }
+  LineSettings Settings() const;
 
   // Reads up to count bytes. Returns when count bytes have come, when
   // interval_ms pass without a byte after the first one (interval_ms <= 0:
@@ -89,15 +91,17 @@ class SerialPort {
   // wake-up descriptor. Valid until Close.
   int fd() const { return fd_; }
   const std::string& Path() const { return path_; }
-  const std::string& LastError() const { return last_error_; }
+  // A copy: the reader of a link and the caller's thread may both set it.
+  std::string LastError() const;
 
  private:
   SerialPort(int fd, std::string path, bool locked);
   bool BeginOp();
   void EndOp();
   void MarkGone(int err);
+  void SetError(std::string text);
   bool SleepUntilMicros(long long deadline_us);
-  void WaitOutputDrained(long long deadline_us);
+  void WaitOutputDrained(long long deadline_us, long byte_us);
   bool ApplyRts(RtsMode mode);
 
   int fd_ = -1;
@@ -106,8 +110,9 @@ class SerialPort {
   bool rs485_ = false;
   std::atomic<bool> gone_{false};  // the device failed (unplugged): every call is -1
   std::string path_;
-  LineSettings settings_;
-  std::string last_error_;
+  LineSettings settings_;  // guarded by mu_
+  mutable std::mutex err_mu_;  // taken after mu_, never before it
+  std::string last_error_;     // guarded by err_mu_
 
   mutable std::mutex mu_;
   std::condition_variable idle_;

@@ -327,8 +327,18 @@ bool ParseLoaderFault(const std::string& rule, LoaderFault* fault,
     *error = "fault \"" + rule + "\": unknown kind " + kind;
     return false;
   }
-  if (f.kind == LoaderFaultKind::Text) f.text = value;
-  else if (!value.empty()) f.value = static_cast<int>(std::strtol(value.c_str(), nullptr, 16));
+  if (f.kind == LoaderFaultKind::Text) {
+    f.text = value;
+  } else if (!value.empty()) {
+    // A mistyped value must not quietly become status 00 (success).
+    char* end = nullptr;
+    long v = std::strtol(value.c_str(), &end, 16);
+    if (*end != '\0' || v < 0 || v > 0xFF) {
+      *error = "fault \"" + rule + "\": the value is one byte in hexadecimal";
+      return false;
+    }
+    f.value = static_cast<int>(v);
+  }
   if (f.kind == LoaderFaultKind::Status && value.empty()) {
     *error = "fault \"" + rule + "\": status needs a hexadecimal value";
     return false;

@@ -75,10 +75,10 @@ struct LinkHandle {
   LinkRoute route;
   LinkRoute last_route_sent;  // gateway: count 0xFFFF means none sent yet
 
-  // Transport (serial links only). The port belongs to the reader thread
-  // once it runs; port_lock keeps a settings change from racing a write.
+  // Transport (serial links only). The reader thread reads and writes the
+  // port; the caller's thread only changes its settings, which the port
+  // allows while a write is in progress.
   std::unique_ptr<serial::SerialPort> port;
-  std::mutex port_lock;
   std::thread reader;
   int wake_fd = -1;  // eventfd: stop, or a chunk is ready to write
   // io_lock orders a close against the reader thread: the port is closed

@@ -17,7 +17,7 @@ inline QString ToQt(const std::string& text) {
 
 // For the progress log, whose lines are separated by "\r\n": a lone "\r" or
 // "\n" inside a message (trace lines end with "\n", the message counter
-// with "\r") breaks no line, as in the log of the original window.
+// with "\r") breaks no line, so every message stays one line of the log.
 inline QString LogToQt(const std::string& text) {
   QString out;
   out.reserve(static_cast<qsizetype>(text.size()));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/loader/image_file.h"
 #include "common/loader/progress_log.h"
@@ -84,6 +85,13 @@ TEST(ImageHeader, ReadMessages) {
   EXPECT_FALSE(file.IsOpen());
 
   EXPECT_TRUE(file.ReadImageHeader(dir.Write("good.vld", good), &error));
+
+  // A named pipe would block the open until some writer came along.
+  std::string fifo = dir.path() + "/pipe.vld";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(file.ReadImageHeader(fifo, &error));
+  EXPECT_EQ(error, "Unable to read input file \"" + fifo + "\"");
+  EXPECT_EQ(DescribeFile(fifo).text, "Bad file");
 }
 
 TEST(ImageFile, EmbeddedRevisionDecidesTheKey) {
@@ -174,7 +182,9 @@ TEST(ProgressLog, NewestOnTopAndReplacingLines) {
   log = ApplyLogMessage(log, "Write: 001080  42% done", true);
   EXPECT_EQ(log, "Write: 001080  42% done\r\nBlock 1:    300 bytes at 001000\r\n"
                  "Erasing...\r\n");
-  EXPECT_EQ(ApplyLogMessage("only", "new", true), "new\r\n");
+  // Text without a line break (the window's "Cancelling...") is kept.
+  EXPECT_EQ(ApplyLogMessage("Cancelling...", "Write: 001000   0% done", true),
+            "Write: 001000   0% done\r\nCancelling...");
   std::string big(5000, 'x');
   EXPECT_EQ(ApplyLogMessage(big, "m", false).size(), 1 + 2 + kLogKeep);
 }

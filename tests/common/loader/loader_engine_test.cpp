@@ -91,7 +91,8 @@ TEST(LoaderEngine, FaultRules) {
     bool ok;
   } cases[] = {{"E=status:08", true}, {"X@2=status:10", true}, {"N@2+=none", true},
                {"C=text:0000BEEF", true}, {"Y=hangup", true}, {"E=status", false},
-               {"E", false}, {"P=none", false}, {"N@0=none", false}, {"N=explode", false}};
+               {"E", false}, {"P=none", false}, {"N@0=none", false}, {"N=explode", false},
+               {"E=status:zz", false}, {"E=status:100", false}};
   for (const Case& c : cases) {
     vantsim::LoaderFault f;
     std::string error;

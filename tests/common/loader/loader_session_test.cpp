@@ -1,8 +1,14 @@
 // The loader protocol against the simulated loader on a pty.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "common/loader/loader_session.h"
 #include "common/loader/run.h"
+#include "common/serial/pty.h"
 #include "loader_fixture.h"
 
 using namespace loader;
@@ -224,6 +230,36 @@ TEST(LoaderProtocol, GoFast) {
     // Whatever happened, the loader still answers at the rate we are on.
     EXPECT_TRUE(session.QueryModule(":N\r", nullptr, 300));
   }
+}
+
+// A device that never stops sending must not hold a command forever: the
+// flushes give up, the replies are rejected and the command fails.
+TEST(LoaderProtocol, BabblingLineEndsInNoReply) {
+  std::string error;
+  auto pty = serial::Pty::Create(&error);
+  ASSERT_NE(pty, nullptr) << error;
+  // Never block on a full buffer, so the thread always sees stop.
+  fcntl(pty->master_fd(), F_SETFL, fcntl(pty->master_fd(), F_GETFL) | O_NONBLOCK);
+  std::atomic<bool> stop{false};
+  std::thread babble([&] {
+    const char noise[] = "#~noise~#";
+    while (!stop) {
+      (void)!write(pty->master_fd(), noise, sizeof noise - 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  RecordingView view;
+  RunOptions options;
+  options.port = pty->Path();
+  options.retries = 1;
+  LoaderSession session(options, view);
+  ASSERT_TRUE(session.OpenLoaderPort(19200, false));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(session.SendCommand(":E\r", 200), kNoReply);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  session.ClosePort();
+  stop = true;
+  babble.join();
 }
 
 TEST(LoaderProtocol, PortThatVanishes) {

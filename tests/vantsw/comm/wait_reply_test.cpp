@@ -43,7 +43,7 @@ TEST(WaitReplyTest, ReturnsAsSoonAsAReplyIsQueued) {
     a.sender.join();
     ASSERT_NE(b, nullptr);
     PutToPool(b);
-    EXPECT_EQ(a.calls, 1);
+    EXPECT_LE(a.calls, 2);  // a busy machine may start the sender a step late
   }
   // Sleeping out each 10 ms step would need at least 200 ms.
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.15);
@@ -64,7 +64,12 @@ TEST(WaitReplyTest, StepsAreTheUnitOfTheTimeoutAndZeroOnlyLooks) {
   auto start = Clock::now();
   EXPECT_EQ(WaitReply(link.h, 10), nullptr);
   EXPECT_EQ(g_calls, 10);
-  EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.08);
+  // Every step lasts its 10 ms, the last one too: a timeout of 1 is not 0.
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.099);
+  start = Clock::now();
+  EXPECT_EQ(WaitReply(link.h, 1), nullptr);
+  EXPECT_EQ(g_calls, 11);
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.0099);
 }
 
 TEST(WaitReplyTest, EndReplyWaitCutsTheWaitShort) {

@@ -28,6 +28,7 @@ TEST_F(OptimizeScreenTest, AcceptedMapReplacesTheWorkingMap) {
   EXPECT_EQ(At(0, 11, 22, 27), "Original map had 2 entries ");
   EXPECT_EQ(At(0, 12, 22, 27), "Optimized map has 1 entries");
   EXPECT_NE(snaps[0][9].find("OPTIMIZE MAP"), std::string::npos);
+  EXPECT_EQ(state.configChanged, 1) << "the optimized map is not in any file yet";
 }
 
 TEST_F(OptimizeScreenTest, RefusedMapStaysAsItWas) {
@@ -36,6 +37,7 @@ TEST_F(OptimizeScreenTest, RefusedMapStaysAsItWas) {
   OptimizeMapScreen(state);
   EXPECT_EQ(state.working.map, before);
   EXPECT_EQ(state.mapLength, 2);
+  EXPECT_EQ(state.configChanged, 0);
 }
 
 const DateSource kFixedDate = [] { return std::string("12/Dec/26 16:45"); };

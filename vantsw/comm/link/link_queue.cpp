@@ -45,7 +45,8 @@ MessageBuffer* WaitReply(LinkHandle* h, int steps) {
   if (steps <= 0) return nullptr;
   s.reply_countdown = steps;
   while (h->reply_queue.Empty()) {
-    if (s.reply_countdown.fetch_sub(1) <= 0) break;
+    const int taken = s.reply_countdown.fetch_sub(1);
+    if (taken <= 0) break;
     LinkIdleRoutine idle = h->idle ? h->idle : AlwaysContinue;
     std::uintptr_t argument = h->idle_argument;
     // The idle routine draws and reads keys; the reader thread must be free
@@ -59,7 +60,10 @@ MessageBuffer* WaitReply(LinkHandle* h, int steps) {
       SetLinkError(h, "Application idle abort");
       break;
     }
-    h->reply_ready.wait_for(g, 10ms, [&] { return !h->reply_queue.Empty() || s.reply_countdown <= 0; });
+    // Every step, the last one included, lasts its 10 ms unless a reply
+    // comes or a receiver ends the wait (it sets the countdown below what
+    // this step left).
+    h->reply_ready.wait_for(g, 10ms, [&] { return !h->reply_queue.Empty() || s.reply_countdown < taken - 1; });
   }
   return h->reply_queue.Take();
 }

@@ -12,6 +12,9 @@ PortChoices::PortChoices(int max_width) {
     width_ = std::max(width_, static_cast<int>(shown.size()));
     names_.push_back(std::move(shown));
   }
+  // With no ports at all a port field shows nothing (rather than the
+  // "INVALID" of an index outside its list), and connecting then fails.
+  if (names_.empty()) names_.emplace_back();
   for (const std::string& name : names_) pointers_.push_back(name.c_str());
   pointers_.push_back(nullptr);
 }

@@ -73,7 +73,7 @@ void ConfigureTerminal(int offer_to_save) {
                                {10, 30, "Stop bits", 0}, {11, 30, "Parity", 0},
                                {0, 0, nullptr, 0}};
   const FieldDescriptor fields[] = {
-      Field(7, 46, 5, kTypeChoice, &r.term_port, ports.List(), nullptr, 2),
+      Field(7, 46, std::max(5, ports.Width()), kTypeChoice, &r.term_port, ports.List(), nullptr, 2),
       Field(8, 46, 5, kTypeChoice, &r.term_baud, kBaudNames, nullptr, 2),
       Field(9, 46, 1, kTypeChoice, &r.term_data_bits, kDataBitsNames, nullptr, 2),
       Field(10, 46, 1, kTypeChoice, &r.term_stop_bits, kStopBitsNames, nullptr, 2),

@@ -25,7 +25,10 @@ LinkHandle* ReadSetupFile(const std::string& file_name) {
   switch (LoadSetupRecord(file_name, &loaded)) {
     case SetupLoad::kOk:
       s.record = loaded;
-      if (s.record.link_port < s.ports.size()) {
+      // Only a serial link needs its port in the list: a Modbus TCP link on
+      // a machine without serial ports connects all the same.
+      if (s.record.link_port < s.ports.size() || s.record.connection_type == kConnModbusTcp ||
+          s.record.connection_type == kConnNone) {
         ConnectLink();
       } else {
         ErrorWindow("The saved link is not in current choices.");

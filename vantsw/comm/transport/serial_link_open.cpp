@@ -111,7 +111,6 @@ int LinkSetParameters(LinkHandle* h, int baud, int parity, int stop_bits, uint16
     SetLinkError(h, "Illegal baud rate %d", baud);
     return 0;
   }
-  std::lock_guard<std::mutex> g(h->port_lock);
   serial::LineSettings s = h->port->Settings();
   s.baud = baud;
   switch (parity) {

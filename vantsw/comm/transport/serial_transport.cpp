@@ -64,13 +64,10 @@ bool WritePending(LinkHandle* h) {
     if (h->stop) return false;
     h->in_write = true;
   }
-  int written;
-  long line_us;
-  {
-    std::lock_guard<std::mutex> g(h->port_lock);
-    written = h->port->Write(out, n);
-    line_us = serial::ByteTimeMicros(h->port->Settings()) * static_cast<long>(n);
-  }
+  // No lock across the write: with output flow control a write can wait
+  // for CTS indefinitely, and a change of settings must still go through.
+  const long line_us = serial::ByteTimeMicros(h->port->Settings()) * static_cast<long>(n);
+  int written = h->port->Write(out, n);
   {
     std::lock_guard<std::mutex> g(h->io_lock);
     h->in_write = false;

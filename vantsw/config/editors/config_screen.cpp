@@ -58,6 +58,7 @@ class ConfigScreen {
   void Run();
 
  private:
+  void Loop();
   void DrawForm();
   void DrawValues();
   std::string ValueText(int field) const;
@@ -229,6 +230,17 @@ void ConfigScreen::Run() {
   } else {
     PutText("OFFLINE", 3, 37, 0, ' ', 2);
   }
+  // Online the flag also stands for "option words not yet written to the
+  // module", and a successful write clears it. Edits of the configuration
+  // in memory that no file has received yet must outlive that use, or Quit
+  // would stop asking about them.
+  const bool unsavedInMemory = online_ && state_.configChanged;
+  if (online_) state_.configChanged = 0;
+  Loop();
+  if (unsavedInMemory) state_.configChanged = 1;
+}
+
+void ConfigScreen::Loop() {
   while (!leave_) {
     if (redraw_) {
       DrawForm();

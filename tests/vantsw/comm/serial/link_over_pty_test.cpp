@@ -223,6 +223,18 @@ TEST_F(LinkOverPtyTest, CloseWhileASlowWriteIsOutstandingEndsAtOnce) {
   EXPECT_LT(Seconds(Clock::now() - start), 0.1);
 }
 
+TEST_F(LinkOverPtyTest, SettingsChangeDuringASlowWriteDoesNotWaitForIt) {
+  // At 50 baud a chunk of 8 bytes takes about 1.8 s; a write held off by
+  // flow control can take for ever. Neither may hold up the settings form.
+  ASSERT_EQ(LinkSetParameters(link, 50, 1, 1, 1, 8), 1);
+  peer.SetScript([](const wire::Received&) { return Bytes{}; });
+  uint16_t v = 0;
+  EXPECT_EQ(LinkReadRegisters(link, 1, 1, &v), 0);
+  auto start = Clock::now();
+  EXPECT_EQ(LinkSetParameters(link, 19200, 1, 1, 50, 8), 1) << LinkLastError(link);
+  EXPECT_LT(Seconds(Clock::now() - start), 0.5);
+}
+
 TEST(LinkOpenTest, FailuresSayWhy) {
   ResetLinkState();
   EXPECT_EQ(LinkOpenSyMax("/dev/vant-no-such-port", 0, LinkRoute{}), nullptr);

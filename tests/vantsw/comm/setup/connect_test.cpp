@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,6 +185,19 @@ TEST_F(StartupTest, GoodFileConnectsAtOnce) {
   ASSERT_EQ(fake.opens.size(), 1u);
   EXPECT_EQ(fake.opens[0].port, "/tmp/vant-a");
   EXPECT_EQ(::Setup().file_name, path_);
+
+  // A Modbus TCP link needs no serial port: a port index beyond the list
+  // is no reason to refuse it.
+  CloseCurrentLink();
+  r.connection_type = kConnModbusTcp;
+  r.link_port = 39;
+  std::strcpy(r.host, "192.0.2.7");
+  ASSERT_EQ(StoreSetupRecord(path_, r), SetupStore::kOk);
+  console.ClearLog();
+  EXPECT_NE(ReadSetupFile(path_), nullptr);
+  EXPECT_FALSE(Showed(console, "The saved link is not in current choices."));
+  ASSERT_EQ(fake.opens.size(), 2u);
+  EXPECT_EQ(fake.opens[1].kind, "tcp");
 }
 
 TEST_F(StartupTest, UnusableFilesLoadDefaultsAndOfferTheLinkForm) {

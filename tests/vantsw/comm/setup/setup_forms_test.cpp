@@ -122,9 +122,18 @@ TEST_F(SetupFormTest, RegisterViewerValidatorsCorrectTheValue) {
 }
 
 TEST_F(SetupFormTest, TerminalFormSavesOnlyChanges) {
+  ::Setup().record.term_port = 1;
   console.Type("\r\r\r\r\r");  // unchanged: no question
   ConfigureTerminal(1);
   EXPECT_FALSE(Saved());
+  // The port is shown as a whole device path, not cut to a Windows name.
+  std::string first_port_text;
+  for (const auto& run : console.Runs())
+    if (run.row0 == 6 && run.col0 == 45) {
+      first_port_text = run.text;
+      break;
+    }
+  EXPECT_EQ(first_port_text.substr(0, 12), "/dev/ttyUSB0");
   console.Type("\r \r\r\r\rY");  // baud rate moved on
   ConfigureTerminal(1);
   EXPECT_EQ(::Setup().record.term_baud, 14);

@@ -99,5 +99,20 @@ TEST_F(ConfigScreenTest, F3AndF5OpenTheEditorsAndComeBack) {
   EXPECT_EQ(At(2, 5, 8, 15), "Disable outputs");
 }
 
+TEST_F(ConfigScreenTest, LayoutAndMapEditsMakeQuitAsk) {
+  const struct { std::string keys; int changed; } cases[] = {
+      {std::string("\x93") + kEsc + kEsc, 0},          // layout editor, nothing typed
+      {std::string("\x93") + "8\r" + kEsc + kEsc, 1},  // a device appended
+      {std::string("\x95") + kEsc + kEsc, 0},          // map editor, nothing typed
+      {std::string("\x95") + "5\t600\r" + kEsc + kEsc, 1},  // an entry appended
+  };
+  for (const auto& c : cases) {
+    state.ResetToDefault();
+    state.configChanged = 0;
+    Run(c.keys);
+    EXPECT_EQ(state.configChanged, c.changed) << c.keys;
+  }
+}
+
 }  // namespace
 }  // namespace vantsw::config

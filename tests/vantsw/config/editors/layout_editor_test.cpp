@@ -87,6 +87,16 @@ TEST_F(LayoutEditorTest, UnsupportedWidthChangesNothing) {
   EXPECT_EQ(cfg().map[0], (MapEntry{515, 10, 2}));
 }
 
+TEST_F(LayoutEditorTest, PassingAnUnknownWidthLeavesTheWordAlone) {
+  Devices(2, 0x5033);  // length code 16: no width; REMOTE
+  cfg().map[0] = {515, 10, 2};
+  // Through the empty width field and down: no width was typed, so the
+  // device keeps its code and nothing moves (no map question either).
+  Run(std::string("\t") + kDown + kEsc);
+  EXPECT_EQ(cfg().layout[0], 0x5033);
+  EXPECT_EQ(cfg().map[0], (MapEntry{515, 10, 2}));
+}
+
 TEST_F(LayoutEditorTest, IdAbove255LeavesTheWordAlone) {
   Devices(2, 0x4233);
   Run(std::string("999\r") + kEsc);

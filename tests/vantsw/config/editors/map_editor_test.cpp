@@ -65,6 +65,15 @@ TEST_F(MapEditorTest, InvalidEntriesRemovedOnRequest) {
   EXPECT_EQ(map()[1], (MapEntry{600, 10, 2}));
 }
 
+TEST_F(MapEditorTest, RemovingInvalidEntriesFromTheBlankLineLeavesZerosAfterTheEnd) {
+  Fill(3, {600, 10, 2});
+  map()[1].mask = 0xFFFF;
+  // On the blank line after the last entry, then Esc and remove.
+  Run(std::string(kEnd) + kEnd + kEsc + "y");
+  EXPECT_EQ(MapLength(map()), 2);
+  EXPECT_EQ(map()[2], MapEntry{}) << "no count-1 placeholder left behind";
+}
+
 TEST_F(MapEditorTest, InvalidEntryKeptWhenBothQuestionsAreRefusedThenAccepted) {
   Fill(3, {600, 10, 2});
   // Entry 2's count edited to 0 stays inside the map until the exit check.

@@ -125,14 +125,55 @@ TEST_F(OnlineTest, ConfigScreenWritesOnlyTheOptionWords) {
   EXPECT_EQ(state.configChanged, 0);
 }
 
+TEST_F(OnlineTest, ConfigScreenKeepsTheFlagOfUnsavedEditsInMemory) {
+  state.configChanged = 1;  // offline edits not yet written to a file
+  console.Type(kEsc);
+  RunConfigScreen(state, true, &module);
+  EXPECT_TRUE(module.writes.empty()) << "nothing was changed on this screen";
+  EXPECT_EQ(state.configChanged, 1) << "Quit must still ask";
+}
+
+// Runs the installed idle routine during its first register write, as the
+// real link does while it waits for the reply.
+class WaitingLink : public RecordingLink {
+ public:
+  void InstallIdleRoutine(int (*routine)(std::uintptr_t), std::uintptr_t argument) override {
+    idle = routine;
+    arg = argument;
+  }
+  bool WriteRegisters(unsigned first, const std::uint16_t* values, int n) override {
+    if (idle && !waited) waited = true, idle(arg);
+    return RecordingLink::WriteRegisters(first, values, n);
+  }
+  int (*idle)(std::uintptr_t) = nullptr;
+  std::uintptr_t arg = 0;
+  bool waited = false;
+};
+
+TEST_F(OnlineTest, EscForTheLayoutEditorTypedDuringAWaitLeavesOnlyTheEditor) {
+  WaitingLink waiting;
+  // F3, ID 5, Down (the entry write waits, and the Esc typed meanwhile is
+  // the editor's), then a second Esc for the configuration screen.
+  console.Type(std::string("\x93") + "5" + kDown + kEsc + kEsc);
+  RunConfigScreen(state, true, &waiting);
+  EXPECT_TRUE(waiting.waited);
+  EXPECT_EQ(waiting.module.layout[0], 0x0005);
+  ClearConfigScreenLeave();
+}
+
 TEST_F(OnlineTest, IdleRoutineKeepsKeysForTheScreenAndTurnsTheSpinner) {
   ClearConfigScreenLeave();
+  // The spinner turns through its four characters from wherever an
+  // earlier wait left it.
+  const std::string kTurn = "\xC4\\\xB3/";
   console.Type("a");
   EXPECT_EQ(ConfigScreenIdle(0), 1);
   EXPECT_FALSE(ConfigScreenLeaveRequested());
-  EXPECT_EQ(console.CharAt(1, 80), '\\');
+  const std::size_t at = kTurn.find(static_cast<char>(console.CharAt(1, 80)));
+  ASSERT_NE(at, std::string::npos);
   console.Type(kEsc);
   EXPECT_EQ(ConfigScreenIdle(0), 1) << "the wait goes on; the screen ends afterwards";
+  EXPECT_EQ(static_cast<char>(console.CharAt(1, 80)), kTurn[(at + 1) % 4]);
   EXPECT_TRUE(ConfigScreenLeaveRequested());
   EXPECT_EQ(GetKey(0), 'a');
   EXPECT_EQ(GetKey(0), kKeyEsc);
