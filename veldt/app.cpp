@@ -29,7 +29,9 @@ int RunHeadless(const VeldtSettings& settings, SettingsStore& store) {
   StdinAnswers answers;
   TerminalView view(stdout, stderr, isatty(STDOUT_FILENO) != 0, answers);
   bool ok = RunInTerminal(RunOptionsFrom(settings), view);
-  if (ok) {
+  // Only a programmed firmware image joins the recent files; a CPLD update
+  // file never does, as in the window.
+  if (ok && !view.CpldCompleted()) {
     std::vector<std::string> recent = LoadRecentFiles(store);
     if (AddRecentFile(recent, settings.file_path)) SaveRecentFiles(store, recent);
   }
@@ -77,6 +79,10 @@ std::string UsageText() {
 }
 
 int RunVeldt(int argc, char** argv) {
+  // The command line is the program's own: Qt is given only the program
+  // name, so that a word such as -reverse (read here as -R) does not also
+  // change Qt. Qt keeps a reference to the count while it runs.
+  int qt_argc = argc > 0 ? 1 : 0;
   QtSettingsStore store;
   VeldtSettings settings = LoadSettings(store);
   bool auto_start = false;
@@ -93,7 +99,7 @@ int RunVeldt(int argc, char** argv) {
         return cl.ExitCode();
       case CommandLine::Outcome::Error:
         if (HaveDisplay()) {
-          QApplication app(argc, argv);
+          QApplication app(qt_argc, argv);
           ShowErrorBox(nullptr, cl.message);
         } else {
           std::fprintf(stderr, "VELDT Error: %s\n", cl.message.c_str());
@@ -101,7 +107,7 @@ int RunVeldt(int argc, char** argv) {
         return cl.ExitCode();
       case CommandLine::Outcome::ShowHelp:
         if (HaveDisplay()) {
-          QApplication app(argc, argv);
+          QApplication app(qt_argc, argv);
           CommandLineHelpDialog dialog(nullptr);
           dialog.exec();
         } else {
@@ -126,7 +132,7 @@ int RunVeldt(int argc, char** argv) {
     return 1;
   }
 
-  QApplication app(argc, argv);
+  QApplication app(qt_argc, argv);
   QApplication::setApplicationName("VELDT");
   QApplication::setOrganizationName("Velmora R&D");
   DownloaderModel model(settings, auto_start);

@@ -28,7 +28,9 @@ struct CommandLine {
 
 // Words as the program's own splitting makes them: blanks and control
 // characters separate words outside double quotes; every double quote is
-// dropped and toggles quoting.
+// dropped and toggles quoting. main() gets its words already split by the
+// shell and must not split them again (a path may hold blanks); this is for
+// a command line held as one text, such as a line of a script.
 std::vector<std::string> SplitCommandLine(const std::string& text);
 
 // Parses the words after the program name. Parsing starts from fixed values,

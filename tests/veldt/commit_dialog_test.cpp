@@ -1,10 +1,15 @@
 #include "veldt/gui/commit_dialog.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "veldt/gui/progress_window.h"
 #include "veldt_fixture.h"
 
 namespace veldt {
@@ -32,6 +37,32 @@ TEST(CommitDialog, UpdateCountsDownToOkOthersWait) {
     });
     EXPECT_EQ(older.exec(), QDialog::Rejected);
   }
+}
+
+TEST(CommitDialog, NotAskedAfterCancel) {
+  // Cancel pressed while the run was still finding the loader: the question
+  // that follows is answered Cancel at once, never counted down to OK.
+  veldt_test::EnsureQtApp();
+  ProgressWindow progress(nullptr, loader::RunOptions{});
+  progress.findChild<QPushButton*>("cancel")->click();
+  bool asked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      if (auto* d = qobject_cast<CommitDialog*>(w)) {
+        asked = true;
+        d->accept();
+      } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        asked = true;
+        box->done(QMessageBox::Yes);
+      }
+    }
+  });
+  watch.start(20);
+  EXPECT_FALSE(progress.AskCommit(loader::CommitCase::Update));
+  EXPECT_FALSE(progress.AskCpldWarning("VU01"));
+  EXPECT_FALSE(asked);
 }
 
 }  // namespace

@@ -227,6 +227,7 @@ TEST_F(MainWindowTest, BrowseFillsTheFileBoxThenQueries) {
   StartSim();
   OpenWindow();
   window_->FileBox()->setEditText("");
+  model_->Settings().file_path.clear();
   window_->PortBox()->setCurrentText(QString::fromStdString(sim_->Path()));
   QStringList filters;
   QString title;
@@ -245,6 +246,8 @@ TEST_F(MainWindowTest, BrowseFillsTheFileBoxThenQueries) {
   EXPECT_EQ(title, "File to Transfer");
   EXPECT_EQ(filters, (QStringList{"VR&D Firmware (*.vld)", "All Files (*)"}));
   EXPECT_EQ(window_->FileBox()->currentText().toStdString(), image_);
+  // The chosen file is the setting saved at exit, even without a download.
+  EXPECT_EQ(model_->Settings().file_path, image_);
   EXPECT_EQ(window_->DescriptionField(), "02Jan14");
   ASSERT_TRUE(WaitFor([&] { return !window_->Querying(); }));
   EXPECT_EQ(window_->RevisionField(), "VNT 01Jan14");

@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -126,6 +127,33 @@ TEST(TerminalView, Questions) {
   }
 }
 
+TEST(TerminalView, QuestionsAfterCtrlCAreAnsweredNo) {
+  // Ctrl-C before or during a question: the update's countdown and the
+  // default answers must not lead on to erasing the flash.
+  std::atomic<bool> cancel{true};
+  Capture c;
+  c.view->SetCancelFlag(&cancel);
+  c.answers.lines = {std::nullopt, std::nullopt};
+  EXPECT_FALSE(c.view->AskCommit(loader::CommitCase::Update));
+  EXPECT_FALSE(c.view->AskCpldWarning("VU01"));
+  EXPECT_TRUE(c.answers.timeouts.empty());  // nothing was asked
+
+  // Interrupted while waiting for the answer.
+  Capture d;
+  cancel = false;
+  struct Interrupting : AnswerSource {
+    std::atomic<bool>* flag;
+    bool ReadLine(std::string*, int) override {
+      *flag = true;
+      return false;
+    }
+  } interrupting;
+  interrupting.flag = &cancel;
+  TerminalView view(d.out, d.err, false, interrupting);
+  view.SetCancelFlag(&cancel);
+  EXPECT_FALSE(view.AskCommit(loader::CommitCase::Update));
+}
+
 // The whole program without a display: the command line's run in the
 // terminal, exit codes and the settings it leaves for the next start.
 class Headless : public ::testing::Test {
@@ -236,6 +264,11 @@ TEST_F(Headless, CpldStreamPlayedToItsEndExitsZero) {
   EXPECT_EQ(Run({file, sim->Path()}, &out, &err), 0) << out << err;
   EXPECT_NE(out.find("Xilinx update completed."), std::string::npos) << out;
   EXPECT_EQ(sim->Frames().size(), 1u);
+  // Like the window, a CPLD update file never joins the recent files.
+  {
+    QtSettingsStore store;
+    EXPECT_TRUE(LoadRecentFiles(store).empty());
+  }
   // A stream cut inside an instruction fails.
   cpld.resize(cpld.size() - 2);
   file = dir.Write("cut.vld", cpld);

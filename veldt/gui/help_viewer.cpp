@@ -31,6 +31,9 @@ bool HelpViewer::Show() {
     browser_ = new QTextBrowser;
     browser_->setObjectName("helpBrowser");
     browser_->setAttribute(Qt::WA_DeleteOnClose);
+    // Help has no owner window; it must not keep the program running once
+    // the main window is closed by Cancel or Exit.
+    browser_->setAttribute(Qt::WA_QuitOnClose, false);
     browser_->setWindowTitle("Using VELDT");
     browser_->setOpenExternalLinks(true);
     browser_->resize(640, 520);

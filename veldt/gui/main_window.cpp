@@ -212,7 +212,10 @@ void MainWindow::Browse() {
   QString path = QFileDialog::getOpenFileName(
       this, tr("File to Transfer"), file_box_->currentText(),
       tr("VR&D Firmware (*.vld);;All Files (*)"), &selected);
-  if (path.isEmpty()) path = file_box_->currentText();
+  if (path.isEmpty())
+    path = file_box_->currentText();
+  else
+    model_.Settings().file_path = FromQt(path);  // kept for the next start
   file_box_->setEditText(path);
   Describe(path);
   Query();

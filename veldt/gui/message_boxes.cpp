@@ -11,6 +11,8 @@ void ShowErrorBox(QWidget* owner, const std::string& text) {
   QMessageBox box(QMessageBox::Critical, loader::kErrorTitle, ToQt(text).trimmed(),
                   QMessageBox::Ok, owner);
   box.setObjectName("veldtError");
+  // Paths and module replies are shown as they are, never read as markup.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
@@ -20,6 +22,7 @@ bool AskCpldWarningBox(QWidget* owner, const std::string& usercode) {
   QMessageBox box(QMessageBox::Warning, loader::kCpldWarningTitle, text,
                   QMessageBox::Yes | QMessageBox::No, owner);
   box.setObjectName("cpldWarning");
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }

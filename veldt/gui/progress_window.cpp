@@ -119,11 +119,16 @@ void ProgressWindow::ReportError(const std::string& text) {
 }
 
 bool ProgressWindow::AskCommit(loader::CommitCase which) {
+  // Cancel was pressed before the run got here: that is the answer. Asking
+  // anyway would let the update's countdown erase the flash of a module the
+  // operator meant to leave alone.
+  if (cancel_flag_) return false;
   CommitDialog dialog(this, which);
   return dialog.exec() == QDialog::Accepted;
 }
 
 bool ProgressWindow::AskCpldWarning(const std::string& usercode) {
+  if (cancel_flag_) return false;
   return AskCpldWarningBox(parentWidget() ? parentWidget() : this, usercode);
 }
 

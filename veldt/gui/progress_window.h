@@ -37,6 +37,7 @@ class ProgressWindow : public QDialog {
   void SetFileLine(const std::string& text);
   void ShowButtons(loader::RunButtons buttons);
   void ReportError(const std::string& text);
+  // Both answer No without asking once Cancel has been pressed.
   bool AskCommit(loader::CommitCase which);
   bool AskCpldWarning(const std::string& usercode);
 

@@ -27,13 +27,17 @@ bool RunInTerminal(const loader::RunOptions& options, TerminalView& view) {
   struct sigaction action {};
   struct sigaction previous {};
   action.sa_handler = OnInterrupt;
+  // Output to the terminal must not fail half-written because of Ctrl-C.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &previous);
 
+  view.SetCancelFlag(&g_cancel);
   int result = loader::RunFile(options, view, &g_cancel);
+  view.SetCancelFlag(nullptr);
 
   sigaction(SIGINT, &previous, nullptr);
-  if (g_cancel) view.LogMessage("Cancelled.", false);
+  if (g_cancel && result != 1) view.LogMessage("Cancelled.", false);
   view.Finish();
   return result == 1 || view.CpldCompleted();
 }

@@ -58,12 +58,10 @@ bool StdinAnswers::ReadLine(std::string* line, int timeout_ms) {
       wait = static_cast<int>(left);
     }
     pollfd p{STDIN_FILENO, POLLIN, 0};
+    // Ctrl-C interrupts the wait (poll is never restarted), so that the
+    // question can end as the operator asked.
     int r = ::poll(&p, 1, wait);
-    if (r == 0) return false;
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (r <= 0) return false;
     char c;
     ssize_t n = ::read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) continue;
@@ -136,12 +134,20 @@ void TerminalView::ReportError(const std::string& text) {
 }
 
 bool TerminalView::Ask(const std::string& question, bool default_answer, int timeout_ms) {
+  auto cancelled = [this] { return cancel_ && cancel_->load(); };
+  if (cancelled()) return false;
   ClearStatus();
   for (;;) {
     std::fprintf(out_, "%s ", question.c_str());
     std::fflush(out_);
     std::string answer;
-    if (!answers_.ReadLine(&answer, timeout_ms)) {
+    bool got = answers_.ReadLine(&answer, timeout_ms);
+    if (cancelled()) {
+      std::fprintf(out_, "\n");
+      DrawStatus();
+      return false;
+    }
+    if (!got) {
       std::fprintf(out_, "\n");
       DrawStatus();
       return default_answer;

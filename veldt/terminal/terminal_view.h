@@ -4,6 +4,7 @@
 // terminal. Used when there is no display.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -13,7 +14,7 @@ namespace veldt {
 
 // Where the terminal view reads answers from: a line typed within
 // timeout_ms (negative: wait as long as it takes). Returns false on end of
-// input or when the time ran out.
+// input, when the time ran out, or when a signal (Ctrl-C) interrupted it.
 class AnswerSource {
  public:
   virtual ~AnswerSource() = default;
@@ -45,6 +46,11 @@ class TerminalView : public loader::LoaderView {
   bool AskCommit(loader::CommitCase which) override;
   bool AskCpldWarning(const std::string& usercode) override;
 
+  // The run's cancel flag (Ctrl-C). Once it is set every question is
+  // answered No: an operator who asked to stop must not have the flash
+  // erased by a default answer or the update's countdown.
+  void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+
   // Whether the stream reported that it ended with the CPLD programmed.
   bool CpldCompleted() const { return cpld_completed_; }
 
@@ -65,6 +71,7 @@ class TerminalView : public loader::LoaderView {
   int percent_ = -1;
   bool status_shown_ = false;
   bool cpld_completed_ = false;
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 // Removes the line breaks a message carries for the window's log: leading
