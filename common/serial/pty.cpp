@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,15 @@
 #include <cstring>
 
 namespace serial {
+namespace {
+
+bool PointsAt(const std::string& link, const std::string& target) {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+  return n >= 0 && std::string(buf, static_cast<size_t>(n)) == target;
+}
+
+}  // namespace
 
 std::unique_ptr<Pty> Pty::Create(std::string* error, const std::string& symlink_path) {
   std::unique_ptr<Pty> pty(new Pty);
@@ -28,7 +38,15 @@ std::unique_ptr<Pty> Pty::Create(std::string* error, const std::string& symlink_
   tcsetattr(pty->slave_fd_, TCSANOW, &raw);
   pty->slave_path_ = name;
   if (!symlink_path.empty()) {
-    ::unlink(symlink_path.c_str());
+    // Only an old link is replaced: a mistyped path must never cost a file.
+    struct stat st {};
+    if (::lstat(symlink_path.c_str(), &st) == 0) {
+      if (!S_ISLNK(st.st_mode)) {
+        if (error) *error = "Cannot make the link " + symlink_path + ": a file of that name exists";
+        return nullptr;
+      }
+      ::unlink(symlink_path.c_str());
+    }
     if (::symlink(name, symlink_path.c_str()) != 0) {
       if (error)
         *error = "Cannot make the link " + symlink_path + ": " + std::strerror(errno);
@@ -40,7 +58,9 @@ std::unique_ptr<Pty> Pty::Create(std::string* error, const std::string& symlink_
 }
 
 Pty::~Pty() {
-  if (!symlink_.empty()) ::unlink(symlink_.c_str());
+  // Leave the name alone when something else has taken it meanwhile (a
+  // second simulator with the same link, or a file).
+  if (!symlink_.empty() && PointsAt(symlink_, slave_path_)) ::unlink(symlink_.c_str());
   if (slave_fd_ >= 0) ::close(slave_fd_);
   if (master_fd_ >= 0) ::close(master_fd_);
 }

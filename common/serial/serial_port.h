@@ -82,6 +82,9 @@ class SerialPort {
   // the destructor calls it.
   void Close();
   bool IsOpen() const;
+  // True once the device has failed (unplugged); it stays failed until the
+  // path is opened again.
+  bool Failed() const { return gone_; }
 
   // True when RtsMode::Toggle got the kernel's RS-485 mode; false when the
   // device has none and RTS was left on.

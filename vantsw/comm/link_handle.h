@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "common/serial/serial_port.h"
@@ -79,6 +80,8 @@ struct LinkHandle {
   // port; the caller's thread only changes its settings, which the port
   // allows while a write is in progress.
   std::unique_ptr<serial::SerialPort> port;
+  std::string port_path;  // what was opened, to open it again after a failure
+  serial::LineSettings last_line;  // its settings, while a reopen has failed
   std::thread reader;
   int wake_fd = -1;  // eventfd: stop, or a chunk is ready to write
   // io_lock orders a close against the reader thread: the port is closed

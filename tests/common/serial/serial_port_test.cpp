@@ -1,11 +1,11 @@
 #include "common/serial/serial_port.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "common/serial/pty.h"
@@ -233,6 +233,15 @@ TEST(Pty, SymlinkNamesTheSlaveUntilThePairGoes) {
   port.reset();
   pty.reset();
   EXPECT_NE(access(link.c_str(), F_OK), 0);
+
+  // A file that happens to have the name is never replaced or removed.
+  { std::ofstream(link) << "keep"; }
+  EXPECT_FALSE(Pty::Create(&error, link));
+  EXPECT_NE(error.find("exists"), std::string::npos) << error;
+  std::string kept;
+  std::ifstream(link) >> kept;
+  EXPECT_EQ(kept, "keep");
+  ::unlink(link.c_str());
 }
 
 TEST(SerialPort, FlushInputDropsWhatWasReceived) {

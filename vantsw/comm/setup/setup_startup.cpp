@@ -1,4 +1,7 @@
 // Start-up from the setup file, and saving it.
+#include <filesystem>
+#include <system_error>
+
 #include "vantsw/comm/setup/link_setup.h"
 #include "vantsw/comm/setup/setup_file.h"
 #include "vantsw/ui/error_window.h"
@@ -8,6 +11,14 @@
 
 namespace {
 PrintScreenRoutine g_print_screen = nullptr;
+
+// The file picker changes the working directory; the setup is saved where
+// it was read, not wherever the operator last browsed to.
+std::string Absolute(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(name, ec);
+  return ec ? name : p.lexically_normal().string();
+}
 }  // namespace
 
 void SetPrintScreenRoutine(PrintScreenRoutine routine) { g_print_screen = routine; }
@@ -16,7 +27,7 @@ LinkHandle* ReadSetupFile(const std::string& file_name) {
   SetupState& s = Setup();
   // Normally there is no link yet; a second start-up must not lose one.
   CloseCurrentLink();
-  s.file_name = file_name;
+  s.file_name = Absolute(file_name);
   InstallErrorWindowSources();
   FillPortList();
   s.record = SetupRecord{};

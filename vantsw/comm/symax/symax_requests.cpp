@@ -5,6 +5,7 @@
 #include "vantsw/comm/error_texts.h"
 #include "vantsw/comm/link/link_queue.h"
 #include "vantsw/comm/link/link_state.h"
+#include "vantsw/comm/transport/serial_transport.h"
 
 namespace {
 
@@ -129,7 +130,10 @@ int SyMaxRead(LinkHandle* h, int first, int count, uint16_t* values) {
   b->length = static_cast<uint16_t>(p - b->data);
 
   MessageBuffer* r = Exchange(h, b, t, "Read reply timeout");
-  if (!r) return 0;
+  if (!r) {
+    if (!h->idle_aborted) ReportFailedPort(h);
+    return 0;
+  }
   int result = 0;
   if (!RouteAreaValid(r->route)) {
     SetLinkError(h, "Bad Reply Route");
@@ -187,7 +191,7 @@ int SyMaxWrite(LinkHandle* h, int first, int count, const uint16_t* values) {
   MessageBuffer* r = Exchange(h, b, t, nullptr);
   if (!r) {
     // An operator's abort keeps its own text.
-    if (!h->idle_aborted) SetLinkError(h, "Write reply timeout");
+    if (!h->idle_aborted && !ReportFailedPort(h)) SetLinkError(h, "Write reply timeout");
     return 0;
   }
   int result = 0;
@@ -237,7 +241,7 @@ int SyMaxTunnelRead(LinkHandle* h, int first, int count, uint16_t* values) {
 
   MessageBuffer* r = Exchange(h, b, kTunnelTransaction, nullptr);
   if (!r) {
-    if (!h->idle_aborted) SetLinkError(h, "Read reply timeout");
+    if (!h->idle_aborted && !ReportFailedPort(h)) SetLinkError(h, "Read reply timeout");
     return 0;
   }
   int result = 0;

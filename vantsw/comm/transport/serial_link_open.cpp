@@ -22,6 +22,39 @@ bool SerialLinkType(int t) {
   return t == kLinkSyMax || t == kLinkGateway || t == kLinkModbusRtu || t == kLinkModbusAscii;
 }
 
+// A device that failed (a USB adapter pulled out) stays failed. Applying
+// the settings again -- accepting the link form, reconnecting -- opens the
+// path anew with the line settings it had, so that plugging the adapter
+// back in is all it takes. The handle, its queues and its state are kept.
+bool ReopenFailedPort(LinkHandle* h) {
+  if (h->port && !h->port->Failed()) return true;
+  serial::LineSettings line = h->port ? h->port->Settings() : h->last_line;
+  StopSerialTransport(h);
+  {
+    std::lock_guard<std::mutex> g(h->io_lock);
+    h->stop = false;
+    h->in_write = false;
+  }
+  h->last_line = line;
+  std::string error;
+  std::unique_ptr<serial::SerialPort> port = serial::SerialPort::Open(h->port_path, &error);
+  if (port && !port->Configure(line)) {
+    error = port->LastError();
+    port.reset();
+  }
+  if (!port) {
+    SetLinkError(h, "%s", error.c_str());
+    return false;
+  }
+  h->port = std::move(port);
+  if (!StartSerialTransport(h)) {
+    h->port.reset();
+    SetLinkError(h, "%s", LinkOpenLastError());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkRoute& route, bool raw) {
@@ -43,6 +76,7 @@ LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkR
   h->read_size = h->chunk_size = raw ? kIoBufferSize : 8;
 
   std::string error;
+  h->port_path = name;
   h->port = serial::SerialPort::Open(name, &error);
   if (!h->port) {
     SetLinkOpenError(error.empty() ? "Cannot open " + name : error);
@@ -106,7 +140,8 @@ int LinkSetParameters(LinkHandle* h, int baud, int parity, int stop_bits, uint16
                       uint8_t data_bits) {
   if (!LinkValid(h)) return 0;
   h->reply_timeout = reply_timeout;
-  if (!SerialLinkType(h->link_type) || !h->port) return 1;
+  if (!SerialLinkType(h->link_type) || (!h->port && h->port_path.empty())) return 1;
+  if (!ReopenFailedPort(h)) return 0;
   if (baud <= 0) {
     SetLinkError(h, "Illegal baud rate %d", baud);
     return 0;

@@ -154,6 +154,19 @@ bool StartSerialTransport(LinkHandle* h) {
   return true;
 }
 
+bool ReportFailedPort(LinkHandle* h) {
+  // Only the caller's thread replaces the port (LinkSetParameters), so the
+  // pointer is stable here; Failed and LastError are safe across threads.
+  if (!h->port) {
+    if (h->port_path.empty()) return false;
+    SetLinkError(h, "Serial port %s could not be opened again", h->port_path.c_str());
+    return true;
+  }
+  if (!h->port->Failed()) return false;
+  SetLinkError(h, "%s", h->port->LastError().c_str());
+  return true;
+}
+
 void StopSerialTransport(LinkHandle* h) {
   if (h->reader.joinable()) {
     {

@@ -12,3 +12,8 @@ bool StartSerialTransport(LinkHandle* h);
 // Ends the reader thread and closes the port before returning, also while a
 // read or a write is outstanding. Does nothing for a link without a port.
 void StopSerialTransport(LinkHandle* h);
+
+// When the link's device has failed (an adapter pulled out), puts the
+// device's own text into the last-error text and returns true: a request
+// that got no reply then says why instead of only "timeout".
+bool ReportFailedPort(LinkHandle* h);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -233,6 +234,32 @@ TEST_F(LinkOverPtyTest, SettingsChangeDuringASlowWriteDoesNotWaitForIt) {
   auto start = Clock::now();
   EXPECT_EQ(LinkSetParameters(link, 19200, 1, 1, 50, 8), 1) << LinkLastError(link);
   EXPECT_LT(Seconds(Clock::now() - start), 0.5);
+}
+
+TEST(LinkReopenTest, AnUnpluggedDeviceIsNamedAndOpenedAgainWithTheSettings) {
+  ResetLinkState();
+  const std::string path = "/tmp/vant_link_reopen_" + std::to_string(getpid());
+  auto peer = std::make_unique<PtyPeer>(false, path);
+  peer->SetScript(GoodReply);
+  LinkHandle* link = LinkOpenSyMax(path, 0, LinkRoute{});
+  ASSERT_NE(link, nullptr) << LinkOpenLastError();
+  ASSERT_EQ(LinkSetParameters(link, 19200, 1, 1, 100, 8), 1);
+  uint16_t v[3] = {};
+  ASSERT_EQ(LinkReadRegisters(link, 100, 3, v), 3) << LinkLastError(link);
+
+  peer.reset();  // the adapter is pulled out
+  EXPECT_EQ(LinkReadRegisters(link, 100, 3, v), 0);
+  EXPECT_NE(std::string(LinkLastError(link)).find("unplugged"), std::string::npos)
+      << LinkLastError(link);
+
+  peer = std::make_unique<PtyPeer>(false, path);  // and plugged in again
+  peer->SetScript(GoodReply);
+  ASSERT_EQ(LinkSetParameters(link, 19200, 1, 1, 100, 8), 1) << LinkLastError(link);
+  v[2] = 0;
+  EXPECT_EQ(LinkReadRegisters(link, 100, 3, v), 3) << LinkLastError(link);
+  EXPECT_EQ(v[2], 3);
+  EXPECT_EQ(LinkClose(link), 1);
+  ResetLinkState();
 }
 
 TEST(LinkOpenTest, FailuresSayWhy) {

@@ -19,7 +19,8 @@ class PtyPeer {
   using Clock = std::chrono::steady_clock;
   using Script = std::function<wire::Bytes(const wire::Received& request)>;
 
-  explicit PtyPeer(bool crc = false);
+  // link: a symlink to make to the device (a name that outlives the peer).
+  explicit PtyPeer(bool crc = false, const std::string& link = "");
   ~PtyPeer();
 
   const std::string& Path() const { return pty_->SlavePath(); }

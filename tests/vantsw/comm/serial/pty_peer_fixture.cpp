@@ -5,9 +5,9 @@
 
 #include <stdexcept>
 
-PtyPeer::PtyPeer(bool crc) : crc_(crc), decoder_(crc) {
+PtyPeer::PtyPeer(bool crc, const std::string& link) : crc_(crc), decoder_(crc) {
   std::string error;
-  pty_ = serial::Pty::Create(&error);
+  pty_ = serial::Pty::Create(&error, link);
   if (!pty_) throw std::runtime_error(error);
   thread_ = std::thread(&PtyPeer::Run, this);
 }

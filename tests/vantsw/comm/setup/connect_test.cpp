@@ -82,12 +82,13 @@ TEST_F(SetupTest, ModbusTypesOpenWithTheirDrop) {
     const char* kind;
   };
   for (Case c : {Case{kConnModbusRtu, "rtu"}, Case{kConnModbusAscii, "ascii"},
-                 Case{kConnNetToNet, "symax"}, Case{kConnGateway, "gateway"}}) {
+                 Case{kConnModbusTcp, "tcp"}, Case{kConnNetToNet, "symax"},
+                 Case{kConnGateway, "gateway"}}) {
     ::Setup().record = SetupRecord{};
     AdjustRouteForType(::Setup().record, c.type);
     ASSERT_NE(ConnectLink(), nullptr) << c.kind;
     EXPECT_EQ(fake.opens.back().kind, c.kind);
-    if (c.type == kConnModbusRtu || c.type == kConnModbusAscii) {
+    if (c.type == kConnModbusRtu || c.type == kConnModbusAscii || c.type == kConnModbusTcp) {
       EXPECT_EQ(fake.opens.back().drop, 255);
       EXPECT_EQ(::Setup().record.route[0], 1);
     }
@@ -110,7 +111,11 @@ TEST_F(SetupTest, FailedOpensSayWhyAndThenUnableToEstablishLink) {
        "is busy: another program", 1},
       {"index beyond the list", [](SetupRecord& r) { r.link_port = 3; },
        "not in the list of serial ports", 0},
-      {"no Modbus TCP driver", [](SetupRecord& r) { r.connection_type = kConnModbusTcp; },
+      {"no Modbus TCP driver",
+       [](SetupRecord& r) {
+         r.connection_type = kConnModbusTcp;
+         ::Setup().link.open_modbus_tcp = nullptr;
+       },
        "Modbus TCP driver is not available", 0},
       {"type NONE", [](SetupRecord& r) { r.connection_type = kConnNone; }, nullptr, 0},
   };
@@ -198,6 +203,26 @@ TEST_F(StartupTest, GoodFileConnectsAtOnce) {
   EXPECT_FALSE(Showed(console, "The saved link is not in current choices."));
   ASSERT_EQ(fake.opens.size(), 2u);
   EXPECT_EQ(fake.opens[1].kind, "tcp");
+}
+
+TEST_F(StartupTest, SetupIsSavedWhereItWasReadAfterTheFolderChanged) {
+  SetupRecord r;
+  r.connection_type = kConnNone;
+  ASSERT_EQ(StoreSetupRecord(path_, r), SetupStore::kOk);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir_);
+  console.Type(kF10);  // "Unable to establish link." for type NONE
+  ReadSetupFile("VANTSW.STP");
+  fs::create_directories(dir_ / "elsewhere");
+  fs::current_path(dir_ / "elsewhere");  // as the file picker does
+  ::Setup().record.timeout = 77;
+  console.Type("Y");
+  SaveSetup();
+  fs::current_path(home);
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "VANTSW.STP"));
+  SetupRecord saved;
+  ASSERT_EQ(LoadSetupRecord(path_, &saved), SetupLoad::kOk);
+  EXPECT_EQ(saved.timeout, 77);
 }
 
 TEST_F(StartupTest, UnusableFilesLoadDefaultsAndOfferTheLinkForm) {

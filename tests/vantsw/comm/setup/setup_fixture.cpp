@@ -33,7 +33,9 @@ LinkApi FakeLinks::Api() {
   api.open_modbus_ascii = [](const std::string& port, int drop) {
     return NewHandle({"ascii", port, -1, drop, {}});
   };
-  api.open_modbus_tcp = nullptr;
+  api.open_modbus_tcp = [](const std::string& host, int, int drop) {
+    return NewHandle({"tcp", host, -1, drop, {}});
+  };
   api.open_last_error = [] { return Get().open_error.c_str(); };
   api.set_parameters = [](LinkHandle*, int baud, int parity, int stop, uint16_t timeout,
                           uint8_t data) {
