@@ -161,7 +161,7 @@ void LoaderEngine::Command(const std::string& text) {
     int rate = std::atoi(text.c_str() + 1);
     bool refused = rate == 57600 ? config_.refuse_57600 : config_.refuse_38400;
     if (refused) {
-      Text("*" + text.substr(1));
+      Text(std::string(1, '*') + text.substr(1));
       return;
     }
     Text(text.substr(1));

@@ -8,7 +8,7 @@ PortChoices::PortChoices(int max_width) {
   for (const std::string& port : Setup().ports) {
     std::string shown = port;
     if (static_cast<int>(shown.size()) > max_width && max_width > 1)
-      shown = "~" + shown.substr(shown.size() - static_cast<size_t>(max_width - 1));
+      shown = std::string(1, '~') + shown.substr(shown.size() - static_cast<size_t>(max_width - 1));
     width_ = std::max(width_, static_cast<int>(shown.size()));
     names_.push_back(std::move(shown));
   }
