@@ -1,10 +1,10 @@
 #include "vantsw/config/print_output.h"
 
-#include <cstdio>
 
 #include "vantsw/ui/error_window.h"
 #include "vantsw/ui/forms/edit_line.h"
 #include "vantsw/ui/keys.h"
+#include "vantsw/ui/print/output_file.h"
 #include "vantsw/ui/screen.h"
 
 namespace vantsw::config {
@@ -13,18 +13,19 @@ bool PrintToOutput(const std::function<std::string()>& text) {
   PutText("Output file:", 11, 22, 0, ' ', 0);
   char name[40] = "SYS$PRINT";
   for (;;) {
-    // File-name characters, and '/' so that a folder can be given on this
-    // system.
-    const int key = EditLine(name, 12, 22, 34, '_', "A-Z0-9$.\\_~:/", "\r\x1b", 0x1A02);
+    // File-name characters in either case, with '/' and '-', so that any
+    // folder or device of this system can be named (names are
+    // case-sensitive here, so the entry is not forced to upper case).
+    const int key = EditLine(name, 12, 22, 34, '_', "A-Za-z0-9$.\\_~:/-", "\r\x1b", 0x0A02);
     if (key == kKeyEsc) return false;
-    std::FILE* out = std::fopen(name, "w");
-    if (!out) {
+    // Files are replaced whole or not at all; devices and pipes are
+    // appended to, as a printer expects.
+    PrintOutputFile out;
+    if (!out.Open(name)) {
       ErrorMessage("Can't open file \"%s\" for write.", name);
       continue;
     }
-    const std::string body = text();
-    const bool written = std::fwrite(body.data(), 1, body.size(), out) == body.size();
-    if (std::fclose(out) != 0 || !written) ErrorMessage("Can't write to disk file.");
+    if (!out.WriteAndClose(text())) ErrorMessage("Can't write to disk file.");
     return true;
   }
 }

@@ -49,10 +49,13 @@ TEST_F(ScreenTest, PrintWritesThePrintoutUnderTheDefaultName) {
   EXPECT_EQ(ReadAll(dir.File("SYS$PRINT")), ConfigPrintout(copy, kFixedDate));
 }
 
-TEST_F(ScreenTest, PrintUnderATypedName) {
-  console.Type("out.txt\r");
+TEST_F(ScreenTest, PrintUnderATypedNameKeepsItsCase) {
+  // Folders here are mostly lower case: a name forced to upper case could
+  // not reach them.
+  std::filesystem::create_directory(dir.File("sub"));
+  console.Type("sub/out.txt\r");
   PrintConfigScreen(state, kFixedDate);
-  EXPECT_TRUE(std::filesystem::exists(dir.File("OUT.TXT")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("sub/out.txt")));
 }
 
 TEST_F(ScreenTest, PrintEscWritesNothing) {
