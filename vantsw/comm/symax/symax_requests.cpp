@@ -107,6 +107,7 @@ bool MakeNetToNetRoute(const LinkRoute& setup, LinkRoute* out) {
 
 int SyMaxRead(LinkHandle* h, int first, int count, uint16_t* values) {
   if (count == 0 || !LinkValid(h)) return 0;
+  if (!ReviveFailedPort(h)) return 0;
   DiscardReplies(h);
   MessageBuffer* b = TakeFromPool();
   if (!b) return BufferShortage(h);
@@ -165,6 +166,7 @@ int SyMaxRead(LinkHandle* h, int first, int count, uint16_t* values) {
 
 int SyMaxWrite(LinkHandle* h, int first, int count, const uint16_t* values) {
   if (count == 0 || !LinkValid(h)) return 0;
+  if (!ReviveFailedPort(h)) return 0;
   DiscardReplies(h);
   MessageBuffer* b = TakeFromPool();
   if (!b) return BufferShortage(h);
@@ -224,6 +226,7 @@ int SyMaxWrite(LinkHandle* h, int first, int count, const uint16_t* values) {
 
 int SyMaxTunnelRead(LinkHandle* h, int first, int count, uint16_t* values) {
   if (count == 0) return 0;
+  if (!ReviveFailedPort(h)) return 0;
   DiscardReplies(h);
   MessageBuffer* b = TakeFromPool();
   if (!b) return BufferShortage(h);

@@ -57,6 +57,12 @@ bool ReopenFailedPort(LinkHandle* h) {
 
 }  // namespace
 
+bool ReviveFailedPort(LinkHandle* h) {
+  if (!h->port && h->port_path.empty()) return true;  // no serial line
+  if (h->port && !h->port->Failed()) return true;
+  return ReopenFailedPort(h);
+}
+
 LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkRoute& route, bool raw) {
   std::string name = serial::NormalizePortName(port);
   std::unique_ptr<LinkHandle> h(new (std::nothrow) LinkHandle);

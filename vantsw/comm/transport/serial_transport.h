@@ -17,3 +17,10 @@ void StopSerialTransport(LinkHandle* h);
 // device's own text into the last-error text and returns true: a request
 // that got no reply then says why instead of only "timeout".
 bool ReportFailedPort(LinkHandle* h);
+
+// Before a request: a link whose device failed is opened again by its path
+// with its line settings, so that a module line that came back (adapter
+// plugged in again, simulator restarted) works without a trip through the
+// setup form. True when the link has a usable port (or needs none); false
+// with the open error in the last-error text.
+bool ReviveFailedPort(LinkHandle* h);

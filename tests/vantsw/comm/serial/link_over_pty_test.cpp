@@ -258,6 +258,17 @@ TEST(LinkReopenTest, AnUnpluggedDeviceIsNamedAndOpenedAgainWithTheSettings) {
   v[2] = 0;
   EXPECT_EQ(LinkReadRegisters(link, 100, 3, v), 3) << LinkLastError(link);
   EXPECT_EQ(v[2], 3);
+
+  // Pulled and plugged in again once more: the next request itself opens
+  // the device again, with no trip through the settings.
+  peer.reset();
+  EXPECT_EQ(LinkReadRegisters(link, 100, 3, v), 0);
+  EXPECT_EQ(LinkReadRegisters(link, 100, 3, v), 0) << "no device yet";
+  peer = std::make_unique<PtyPeer>(false, path);
+  peer->SetScript(GoodReply);
+  v[2] = 0;
+  EXPECT_EQ(LinkReadRegisters(link, 100, 3, v), 3) << LinkLastError(link);
+  EXPECT_EQ(v[2], 3);
   EXPECT_EQ(LinkClose(link), 1);
   ResetLinkState();
 }
