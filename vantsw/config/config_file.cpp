@@ -1,8 +1,6 @@
 #include "vantsw/config/config_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+
+#include "vantsw/ui/files/file_list.h"
 
 namespace vantsw::config {
 namespace {
@@ -72,23 +72,10 @@ mode_t NewFileMode() {
 }  // namespace
 
 std::string ResolveFileName(const std::string& name) {
-  struct stat st {};
-  if (name.empty() || ::lstat(name.c_str(), &st) == 0) return name;
-  const auto slash = name.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  const std::string prefix = slash == std::string::npos ? "" : dir;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return name;
-  std::string found = name;
-  while (const dirent* ent = ::readdir(d)) {
-    if (::strcasecmp(ent->d_name, base.c_str()) == 0) {
-      found = prefix + ent->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  // One rule for the whole program: the picker lists names by it, so a
+  // name chosen there opens its own file also when another differs only
+  // in case.
+  return DiskFileName(name);
 }
 
 bool ConfigFileExists(const std::string& name) {

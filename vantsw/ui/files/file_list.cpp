@@ -39,6 +39,40 @@ bool ReadDirectory(const std::string& dir, std::vector<DiskName>& out) {
   return true;
 }
 
+// A file's listed name: without what follows its last '.'.
+std::string Stem(std::string name) {
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+// Names differing only in case would be listed as the same name twice,
+// and choosing either would open the same file. Each of them is listed
+// under its own case instead ("F001" and "f001"), a name DiskFileName
+// leads back to that very file. `list` is sorted, so such names are
+// neighbours; they stay in the byte order of their names on disk.
+void ListCollisionsInOwnCase(std::vector<FileEntry>& list) {
+  for (std::size_t first = 0; first < list.size();) {
+    std::size_t end = first + 1;
+    while (end < list.size() && list[end].kind == list[first].kind &&
+           list[end].name == list[first].name)
+      ++end;
+    if (end - first > 1)
+      for (std::size_t i = first; i < end; ++i)
+        list[i].name = list[i].kind == FileEntryKind::kFile ? Stem(list[i].target)
+                                                            : list[i].target;
+    first = end;
+  }
+  // Names differing only in the case of their extension ("a.VTM" and
+  // "a.vtm") still come out alike; the name returned cannot tell them
+  // apart, so only the first, the one that name opens, is listed.
+  list.erase(std::unique(list.begin(), list.end(),
+                         [](const FileEntry& a, const FileEntry& b) {
+                           return a.kind == b.kind && a.name == b.name;
+                         }),
+             list.end());
+}
+
 bool IsRoot(const std::string& dir) {
   char* real = realpath(dir.c_str(), nullptr);
   bool root = real != nullptr && std::strcmp(real, "/") == 0;
@@ -74,24 +108,17 @@ std::vector<FileEntry> BuildFileList(const std::string& dir, const char* pattern
       if (showDirectories == 0) continue;
       list.push_back({upper, n.name, FileEntryKind::kDirectory});
     } else if (WildMatch(pattern, upper.c_str())) {
-      std::size_t dot = upper.rfind('.');
-      if (dot != std::string::npos) upper.erase(dot);
-      list.push_back({upper, n.name, FileEntryKind::kFile});
+      list.push_back({Stem(upper), n.name, FileEntryKind::kFile});
     }
   }
   std::sort(list.begin(), list.end(), [](const FileEntry& a, const FileEntry& b) {
     bool pa = a.name == "..", pb = b.name == "..";
     if (pa != pb) return pa;
     if (a.name != b.name) return a.name < b.name;
+    if (a.kind != b.kind) return a.kind < b.kind;
     return a.target < b.target;
   });
-  // Two files whose names differ only in case would show as the same
-  // name twice; choosing either opens the same one, so show it once.
-  list.erase(std::unique(list.begin(), list.end(),
-                         [](const FileEntry& a, const FileEntry& b) {
-                           return a.kind == b.kind && a.name == b.name;
-                         }),
-             list.end());
+  ListCollisionsInOwnCase(list);
   if (showDirectories != 0)
     for (const DriveEntry& d : drives) list.push_back({d.label, d.path, FileEntryKind::kDrive});
   return list;
@@ -106,9 +133,21 @@ std::string DiskFileName(const std::string& path) {
   std::string wanted = Upper(base);
   std::vector<DiskName> names;
   if (!ReadDirectory(dir, names)) return path;
+  // Of several names alike but for case, the one whose name part (before
+  // the extension the program added) is as asked: a name listed in its
+  // own case opens its own file. Failing that, the first in byte order,
+  // so the choice does not depend on the order of the directory.
+  const std::string stem = Stem(base);
   std::string best;
-  for (const DiskName& n : names)
-    if (Upper(n.name) == wanted && (best.empty() || n.name < best)) best = n.name;
+  bool bestExact = false;
+  for (const DiskName& n : names) {
+    if (Upper(n.name) != wanted) continue;
+    const bool exact = Stem(n.name) == stem;
+    if (best.empty() || (exact && !bestExact) || (exact == bestExact && n.name < best)) {
+      best = n.name;
+      bestExact = exact;
+    }
+  }
   if (best.empty()) return path;
   return slash == std::string::npos ? best : path.substr(0, slash + 1) + best;
 }

@@ -4,7 +4,10 @@
 //
 // Names on disk are matched without regard to case: "config1.vtm" is
 // listed as CONFIG1 and DiskFileName("CONFIG1.VTM") finds it again, so a
-// file chosen by its listed name opens whatever its case on disk.
+// file chosen by its listed name opens whatever its case on disk. Names
+// that differ only in case ("F001.VTM", "f001.vtm") are each listed under
+// their own case (F001, f001), and DiskFileName leads each back to its
+// own file.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +17,10 @@
 enum class FileEntryKind : std::uint8_t { kFile = 0, kDirectory = 1, kDrive = 0x80 };
 
 struct FileEntry {
-  std::string name;    // as listed: upper case, files without extension,
-                       // ".." for the parent, the drive label for drives
+  std::string name;    // as listed: upper case (own case when only case
+                       // tells it from another), files without extension,
+                       // ".." for the parent, the drive label for drives;
+                       // the bytes on disk, see LegibleName for the screen
   std::string target;  // the name on disk; for drives an absolute path
   FileEntryKind kind = FileEntryKind::kFile;
 };
@@ -32,10 +37,11 @@ std::vector<DriveEntry> StandardDrives();
 
 // Builds the list for `dir`: every name upper-cased; files kept when
 // WildMatch(pattern, name) holds and cut at their last '.'; directories
-// and drives only with showDirectories. Hidden names (leading '.') are
-// left out, and ".." at the root. Sorted by name with ".." first; the
-// drives follow in the order given. A directory that cannot be read
-// gives just the drives.
+// and drives only with showDirectories. Names alike once upper-cased keep
+// their own case; of files differing only in the case of their extension
+// just the first is listed. Hidden names (leading '.') are left out, and
+// ".." at the root. Sorted by name with ".." first; the drives follow in
+// the order given. A directory that cannot be read gives just the drives.
 std::vector<FileEntry> BuildFileList(const std::string& dir, const char* pattern,
                                      int showDirectories,
                                      const std::vector<DriveEntry>& drives);
@@ -43,5 +49,7 @@ std::vector<FileEntry> BuildFileList(const std::string& dir, const char* pattern
 // The name to open for `path`: when its last component does not exist as
 // written but a name differing only in case does, that name (with the
 // same directory part); otherwise `path` unchanged, so that a new file is
-// created as typed.
+// created as typed. Of several such names the one whose part before the
+// last '.' matches exactly wins ("f001.VTM" opens "f001.vtm" rather than
+// "F001.vtm"), else the first in byte order.
 std::string DiskFileName(const std::string& path);

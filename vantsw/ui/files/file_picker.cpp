@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vantsw/ui/files/legible_name.h"
 #include "vantsw/ui/forms/edit_line.h"
 #include "vantsw/ui/keys.h"
 #include "vantsw/ui/screen.h"
@@ -23,12 +24,14 @@ constexpr int kLastRow = 11;
 constexpr int kFirstScreenRow = 14;
 constexpr int kNameWidth = 8;
 
-// The listed form of an entry's name: the 8 columns hold at most 7
-// characters of a longer name and a '>' saying that it goes on.
+// The listed form of an entry's name: legible on the screen's code page,
+// and in the 8 columns at most 7 characters of a longer name and a '>'
+// saying that it goes on.
 std::string ShownName(const FileEntry& e) {
   if (e.kind == FileEntryKind::kDirectory && e.name == "..") return " parent";
-  if (e.name.size() > kNameWidth) return e.name.substr(0, kNameWidth - 1) + ">";
-  return e.name;
+  std::string shown = LegibleName(e.name);
+  if (shown.size() > kNameWidth) return shown.substr(0, kNameWidth - 1) + ">";
+  return shown;
 }
 
 class Picker {
@@ -51,11 +54,13 @@ class Picker {
     char field[kNameWidth + 1] = "";
     std::string initial;
     if (current_ >= 0 && Entry().kind == FileEntryKind::kFile)
-      initial = Entry().name.substr(0, kNameWidth);
+      initial = LegibleName(Entry().name).substr(0, kNameWidth);
     std::memcpy(field, initial.c_str(), initial.size() + 1);
     const int key = EditLine(field, fieldRow, fieldCol, kNameWidth, '.', "A-Z0-9",
                              "\r\x1b\x8d\x8c\x8b\x8a\xba\xbb\xb1\xb2",
                              kEditUpper | kEditReplaceFirst | kEditFromBuffer);
+    // An unchanged field stands for the entry, whose real name may differ
+    // from the legible one shown.
     typed = (field[0] != 0 && initial != field) ? field : "";
     redrawn_ = false;
     Move(key);

@@ -30,5 +30,7 @@ FilePickerSettings& PickerSettings();
 // Returns 1 with the name in `name` (upper case, without extension), or 0
 // when the operator pressed Esc. A typed name has at most 8 characters
 // A..Z, 0..9; a listed name is returned whole, also when it is longer than
-// the 8 columns it is shown in (cut, with '>' as its last character).
+// the 8 columns it is shown in (cut, with '>' as its last character), in
+// its own case when only case tells it from another listed name, and with
+// its bytes as on disk when it is shown with '?' for non-ASCII characters.
 int FilePicker(int row, int col, const char* pattern, std::string& name, int showDirectories);

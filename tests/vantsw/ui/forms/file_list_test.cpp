@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "vantsw/ui/files/legible_name.h"
 
 namespace {
 
@@ -65,11 +66,41 @@ TEST(FileList, UnreadableDirectoryGivesJustTheDrives) {
             (std::vector<std::string>{"</>", "<~>"}));
 }
 
-TEST(FileList, NamesDifferingOnlyInCaseAreListedOnce) {
+TEST(FileList, NamesDifferingOnlyInCaseAreEachListedInTheirOwnCase) {
   TempDir t;
   t.File("Plant.vtm");
   t.File("PLANT.VTM");
-  EXPECT_EQ(Shown(BuildFileList(t.path(), "*.VTM", 0, {})), (std::vector<std::string>{"PLANT"}));
+  t.File("plant.Vtm");
+  t.File("other.vtm");
+  t.File("a.VTM");  // differ only in the extension's case: the name
+  t.File("a.vtm");  // returned cannot tell them apart
+  t.Dir("Sub");
+  t.Dir("SUB");
+  std::vector<FileEntry> list = BuildFileList(t.path(), "*.VTM", 1, {});
+  EXPECT_EQ(Shown(list), (std::vector<std::string>{"[..]", "a", "OTHER", "PLANT", "Plant",
+                                                   "plant", "[SUB]", "[Sub]"}));
+  // Each listed name leads back to its own file.
+  ChangeDir cd(t.path());
+  for (const FileEntry& e : list) {
+    if (e.kind == FileEntryKind::kFile) {
+      EXPECT_EQ(DiskFileName(e.name + ".VTM"), e.target);
+    }
+  }
+}
+
+TEST(LegibleName, EachNonAsciiCharacterShowsAsOneQuestionMark) {
+  struct Case {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"PLANT-1_A.B", "PLANT-1_A.B"},      // ASCII as it is
+      {"\xC3\x9CML", "?ML"},               // U with diaeresis: two bytes
+      {"A\xE2\x82\xAC\xF0\x9F\x98\x80Z", "A??Z"},  // three and four bytes
+      {"CAF\xE9", "CAF?"},                // Latin-1, cut short at the end
+      {"\xE9T\xE9", "?T?"},               // cut short before ASCII
+      {"\x80\xBFX", "??X"},               // stray continuation bytes
+  };
+  for (const Case& c : cases) EXPECT_EQ(LegibleName(c.name), c.shown) << c.shown;
 }
 
 TEST(DiskFileName, FindsTheNameOnDiskWhateverItsCase) {
@@ -84,6 +115,18 @@ TEST(DiskFileName, FindsTheNameOnDiskWhateverItsCase) {
       {t / "NEW.VTM", t / "NEW.VTM"},  // created as typed
       {"/no/such/dir/X.VTM", "/no/such/dir/X.VTM"},
   };
+  for (const Case& c : cases) EXPECT_EQ(DiskFileName(c.asked), c.want);
+
+  // Of names alike but for case the one with the asked name part wins,
+  // whatever the order of the directory; else the first in byte order.
+  t.File("f001.vtm");
+  t.File("F001.vtm");
+  t.File("x.vtm");
+  t.File("X.Vtm");
+  cases[0] = {t / "f001.VTM", t / "f001.vtm"};
+  cases[1] = {t / "F001.VTM", t / "F001.vtm"};
+  cases[2] = {t / "X.VTM", t / "X.Vtm"};
+  cases[3] = {t / "x.VTM", t / "x.vtm"};
   for (const Case& c : cases) EXPECT_EQ(DiskFileName(c.asked), c.want);
 
   ChangeDir cd(t.path());

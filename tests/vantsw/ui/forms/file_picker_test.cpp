@@ -33,6 +33,16 @@ class FilePickerTest : public ConsoleTest {
     return result;
   }
 
+  // Runs the picker in the working directory until the keys run out,
+  // leaving its list and field on the screen.
+  void StopInPicker(const std::string& keys) {
+    console.Type(keys);
+    try {
+      FilePicker(12, 34, "*.VTM", name, 1);
+    } catch (const KeyScriptExhausted&) {
+    }
+  }
+
   TempDir dir, home;
   std::string name, cwdAfter;
   std::vector<DriveEntry> saved_;
@@ -94,6 +104,51 @@ TEST_F(FilePickerTest, LongNamesAreShownCutAndReturnedWhole) {
   console.Type("\x8a\r");
   EXPECT_EQ(FilePicker(12, 34, "*.VTM", name, 1), 1);
   EXPECT_EQ(name, "LONGCONFIGNAME");
+}
+
+TEST_F(FilePickerTest, NonAsciiNamesShowOneQuestionMarkPerCharacterAndOpenTheRealFile) {
+  dir.File("\xC3\x9Cml.vtm");                  // "Üml.vtm" in UTF-8
+  dir.File("caf\xC3\xA9-long\xE2\x82\xAC.vtm");  // "café-long€.vtm"
+  ChangeDir cd(dir.path());
+  StopInPicker("\x8a\x8a");
+  EXPECT_EQ(console.Text(15, 2, 8), "CAF?-LO>");  // cut by characters, not bytes
+  EXPECT_EQ(console.Text(16, 2, 8), "?ML     ");
+  EXPECT_EQ(console.Text(12, 34, 8), "?ML.....");
+
+  // Enter on either returns the real name, which opens the file.
+  console.Type("\x8a\r");
+  EXPECT_EQ(FilePicker(12, 34, "*.VTM", name, 1), 1);
+  EXPECT_EQ(DiskFileName(name + ".VTM"), "caf\xC3\xA9-long\xE2\x82\xAC.vtm");
+  console.Type("\x8a\x8a\r");
+  EXPECT_EQ(FilePicker(12, 34, "*.VTM", name, 1), 1);
+  EXPECT_EQ(DiskFileName(name + ".VTM"), "\xC3\x9Cml.vtm");
+}
+
+TEST_F(FilePickerTest, NamesDifferingOnlyInCaseCanEachBeChosen) {
+  dir.File("F001.VTM");
+  dir.File("f001.vtm");
+  dir.File("F002.VTM");
+  ChangeDir cd(dir.path());
+  StopInPicker("\x8a\x8a");
+  EXPECT_EQ(console.Text(15, 2, 8), "F001    ");
+  EXPECT_EQ(console.Text(16, 2, 8), "f001    ");
+  EXPECT_EQ(console.Text(17, 2, 8), "F002    ");
+  EXPECT_EQ(console.Text(12, 34, 8), "f001....");  // the field as listed too
+
+  struct Case {
+    const char* keys;
+    const char* opens;
+  } cases[] = {
+      {"\x8a\r", "F001.VTM"},
+      {"\x8a\x8a\r", "f001.vtm"},
+      {"f001\r", "F001.VTM"},  // typed: any case, the exact one preferred
+      {"\x8a\x8a\x8a\r", "F002.VTM"},
+  };
+  for (const Case& c : cases) {
+    console.Type(c.keys);
+    EXPECT_EQ(FilePicker(12, 34, "*.VTM", name, 1), 1) << c.keys;
+    EXPECT_EQ(DiskFileName(name + ".VTM"), c.opens) << c.keys;
+  }
 }
 
 TEST_F(FilePickerTest, WalksIntoDirectoriesUpToTheParentAndToDrives) {
