@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "veldt/absolute_path.h"
 #include "veldt/command_line.h"
 #include "veldt/downloader_model.h"
 #include "veldt/gui/main_window.h"
@@ -116,6 +117,9 @@ int RunVeldt(int argc, char** argv) {
         return cl.ExitCode();
       case CommandLine::Outcome::Run:
         settings = cl.settings;
+        // The file is stored and listed among the recent files; a name
+        // relative to this folder would miss it on a start from elsewhere.
+        settings.file_path = AbsolutePath(settings.file_path);
         auto_start = cl.auto_start;
         break;
     }

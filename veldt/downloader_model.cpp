@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/loader/image_file.h"
+#include "veldt/absolute_path.h"
 #include "veldt/recent_files.h"
 #include "veldt/version.h"
 
@@ -20,7 +21,8 @@ std::string DownloaderModel::Describe(const std::string& path) {
 loader::RunOptions DownloaderModel::BeginRun(const std::string& file_box,
                                              const std::string& port_box) {
   if (!auto_start_) {
-    settings_.file_path = file_box;
+    // Kept absolute: the next start may be from another folder.
+    settings_.file_path = AbsolutePath(file_box);
     settings_.port_name = port_box;
   }
   auto_start_ = false;

@@ -30,8 +30,8 @@ class DownloaderModel {
   std::string Describe(const std::string& path);
   std::optional<int> UsercodeIndex() const { return usercode_index_; }
 
-  // Start Download: unless this is the auto-start, the boxes' file and port
-  // become the settings; the auto-start flag is cleared. Returns what the
+  // Start Download: unless this is the auto-start, the boxes' file (made
+  // absolute) and port become the settings; the auto-start flag is cleared. Returns what the
   // run is to use.
   loader::RunOptions BeginRun(const std::string& file_box, const std::string& port_box);
   // After the progress window closed with result: a good firmware run

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "veldt/absolute_path.h"
+
 namespace veldt {
 
 std::vector<std::string> LoadRecentFiles(const SettingsStore& store) {
@@ -36,11 +38,14 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool AddRecentFile(std::vector<std::string>& files, const std::string& path) {
+  // The list is read from other folders later, so it holds absolute paths;
+  // entries a former version stored as typed are compared the same way.
   // Whole-text comparison: a longer path that merely starts with this one
   // (fw.vld beside fw.vld.old) is another file and must not hide it.
+  std::string absolute = AbsolutePath(path);
   for (const auto& f : files)
-    if (SameIgnoringCase(f, path)) return false;
-  files.insert(files.begin(), path);
+    if (SameIgnoringCase(AbsolutePath(f), absolute)) return false;
+  files.insert(files.begin(), absolute);
   return true;
 }
 

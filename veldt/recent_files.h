@@ -16,8 +16,9 @@ std::vector<std::string> LoadRecentFiles(const SettingsStore& store);
 // Writes at most 16 entries, newest first.
 void SaveRecentFiles(SettingsStore& store, const std::vector<std::string>& files);
 
-// After a successful run: puts path on top unless the list already holds it
-// (letter case not considered). Returns whether it was added.
+// After a successful run: puts path, made absolute (AbsolutePath), on top
+// unless the list already holds that file under any spelling (letter case
+// not considered). Returns whether it was added.
 bool AddRecentFile(std::vector<std::string>& files, const std::string& path);
 
 }  // namespace veldt

@@ -1,6 +1,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "veldt/downloader_model.h"
 #include "veldt/qt_settings_store.h"
 #include "veldt/recent_files.h"
@@ -96,6 +98,36 @@ TEST(RecentFiles, AddedOnTopOnceIgnoringCase) {
   EXPECT_TRUE(AddRecentFile(files, "/a/fw.vld"));  // a longer name is another file
   EXPECT_FALSE(AddRecentFile(files, "/b/fw.vld"));
   EXPECT_EQ(files, (std::vector<std::string>{"/a/fw.vld", "/a/fw.vld.old", "/b/FW.VLD"}));
+}
+
+// Names typed relative to the current folder are kept absolute, so the list
+// still points at the file from another folder, and every spelling of one
+// file is one entry (an entry an older version stored as typed included).
+TEST(RecentFiles, KeptAbsoluteOneEntryPerFile) {
+  const std::string cwd = std::filesystem::current_path().string();
+  std::vector<std::string> files;
+  EXPECT_TRUE(AddRecentFile(files, "fw.vld"));
+  EXPECT_EQ(files, std::vector<std::string>{cwd + "/fw.vld"});
+  for (const std::string& same :
+       std::vector<std::string>{"./fw.vld", "sub/../fw.vld", cwd + "//fw.vld", cwd + "/./fw.vld/"}) {
+    EXPECT_FALSE(AddRecentFile(files, same)) << same;
+  }
+  files = {"old.vld"};
+  EXPECT_FALSE(AddRecentFile(files, cwd + "/old.vld"));
+  EXPECT_EQ(files.size(), 1u);
+}
+
+TEST(DownloaderModel, FileFromTheBoxBecomesAbsoluteSetting) {
+  const std::string cwd = std::filesystem::current_path().string();
+  DownloaderModel model(VeldtSettings{}, /*auto_start=*/false);
+  auto run = model.BeginRun("./images/../fw.vld", "/dev/ttyS1");
+  EXPECT_EQ(model.Settings().file_path, cwd + "/fw.vld");
+  EXPECT_EQ(run.file, cwd + "/fw.vld");
+  model.EndRun(1, run.file);
+  EXPECT_EQ(model.RecentFiles(), std::vector<std::string>{cwd + "/fw.vld"});
+  // An empty box stays empty: no file chosen is not the current folder.
+  model.BeginRun("", "/dev/ttyS1");
+  EXPECT_EQ(model.Settings().file_path, "");
 }
 
 TEST(DownloaderModel, RetriesAndAutoStart) {

@@ -1,5 +1,6 @@
 #include <stdio.h>
 #include <stdlib.h>
+#include <filesystem>
 
 #include <atomic>
 #include <cstring>
@@ -212,6 +213,18 @@ TEST_F(Headless, CommandLineOutcomes) {
   }
 }
 
+// Returns to the folder the test started in, whatever the test does.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFolder() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
 TEST_F(Headless, DownloadsAndKeepsTheCommandLineAsSettings) {
   veldt_test::TempDir dir;
   std::string image =
@@ -223,7 +236,12 @@ TEST_F(Headless, DownloadsAndKeepsTheCommandLineAsSettings) {
   ASSERT_TRUE(sim) << error;
 
   std::string out, err;
-  EXPECT_EQ(Run({image, sim->Path(), "-P", "-S", "/R5"}, &out, &err), 0) << out << err;
+  {
+    // Typed relative to the folder veldt starts in; stored absolute so the
+    // next start from elsewhere still finds it.
+    InFolder here(dir.path());
+    EXPECT_EQ(Run({"./fw.vld", sim->Path(), "-P", "-S", "/R5"}, &out, &err), 0) << out << err;
+  }
   EXPECT_NE(out.find("Module programmed successfully.  Change switch to NORMAL."),
             std::string::npos)
       << out;

@@ -17,6 +17,7 @@
 
 #include "common/loader/run.h"
 #include "common/serial/serial_port.h"
+#include "veldt/absolute_path.h"
 #include "veldt/gui/progress_window.h"
 #include "veldt/gui/qt_text.h"
 #include "veldt/gui/small_dialogs.h"
@@ -212,10 +213,13 @@ void MainWindow::Browse() {
   QString path = QFileDialog::getOpenFileName(
       this, tr("File to Transfer"), file_box_->currentText(),
       tr("VR&D Firmware (*.vld);;All Files (*)"), &selected);
-  if (path.isEmpty())
+  if (path.isEmpty()) {
     path = file_box_->currentText();
-  else
-    model_.Settings().file_path = FromQt(path);  // kept for the next start
+  } else {
+    // Kept for the next start, which may be from another folder.
+    model_.Settings().file_path = AbsolutePath(FromQt(path));
+    path = ToQt(model_.Settings().file_path);
+  }
   file_box_->setEditText(path);
   Describe(path);
   Query();
@@ -255,6 +259,9 @@ void MainWindow::StartDownload() {
   }
   model_.EndRun(result, options.file);
   FillFileList();
+  // The box shows the file as it is now stored, so that what the operator
+  // sees matches the recent files and the next start.
+  if (file_box_->currentText() != ToQt(options.file)) file_box_->setEditText(ToQt(options.file));
   RefreshChecks();
   running_ = false;
   UpdateTitle();
