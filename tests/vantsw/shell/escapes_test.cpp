@@ -15,6 +15,7 @@ TEST(EscapesTest, ArgumentsBecomeKeystrokes) {
       {"/F:", "\x9A"},          // F10
       {"/Fa", "\xC1"},          // a code no menu uses
       {"/F/R", "\x8FR"},        // /F takes the next character, even a "/"
+      {"/F\xCFR", "\x0D"},      // 0xCF + 0x60 is a "/", which starts the next escape
       {"of/Rname/R", "of\x0Dname\x0D"},
       {"/Z", "/Z"},             // not an escape: typed as it stands
       {"a/", "a/"},             // "/" at the end
