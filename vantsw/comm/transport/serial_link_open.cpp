@@ -2,6 +2,7 @@
 // changing their line settings.
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "common/serial/serial_port.h"
 #include "vantsw/comm/link.h"
@@ -60,7 +61,12 @@ bool ReopenFailedPort(LinkHandle* h) {
 bool ReviveFailedPort(LinkHandle* h) {
   if (!h->port && h->port_path.empty()) return true;  // no serial line
   if (h->port && !h->port->Failed()) return true;
-  return ReopenFailedPort(h);
+  // While the device is still gone, the words of its failure ("unplugged?")
+  // tell the operator more than the open error of the retry.
+  const std::string failure = h->port ? h->port->LastError() : std::string();
+  if (ReopenFailedPort(h)) return true;
+  if (!failure.empty()) SetLinkError(h, "%s", failure.c_str());
+  return false;
 }
 
 LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkRoute& route, bool raw) {

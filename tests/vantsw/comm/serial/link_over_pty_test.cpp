@@ -248,6 +248,9 @@ TEST(LinkReopenTest, AnUnpluggedDeviceIsNamedAndOpenedAgainWithTheSettings) {
   ASSERT_EQ(LinkReadRegisters(link, 100, 3, v), 3) << LinkLastError(link);
 
   peer.reset();  // the adapter is pulled out
+  // Let the reader thread see the hang-up first, so the request meets a
+  // device already known to have failed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(LinkReadRegisters(link, 100, 3, v), 0);
   EXPECT_NE(std::string(LinkLastError(link)).find("unplugged"), std::string::npos)
       << LinkLastError(link);
