@@ -6,6 +6,9 @@
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -36,6 +39,22 @@ TEST(CommitDialog, UpdateCountsDownToOkOthersWait) {
       older.reject();
     });
     EXPECT_EQ(older.exec(), QDialog::Rejected);
+  }
+}
+
+TEST(CommitDialog, QuestionIsShownWholeWithoutScrolling) {
+  veldt_test::EnsureQtApp();
+  for (auto which : {loader::CommitCase::Older, loader::CommitCase::Identical,
+                     loader::CommitCase::Update}) {
+    CommitDialog dialog(nullptr, which, /*step_ms=*/100000);
+    dialog.show();
+    QApplication::processEvents();
+    auto* text = dialog.findChild<QPlainTextEdit*>("commitText");
+    // Every line on one row (none wrapped for want of width), and all of
+    // them in view.
+    for (QTextBlock b = text->document()->begin(); b.isValid(); b = b.next())
+      EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString();
+    EXPECT_EQ(text->verticalScrollBar()->maximum(), 0) << static_cast<int>(which);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -272,6 +273,41 @@ TEST_F(MainWindowTest, CpldWarningIsAskedFromTheRun) {
   EXPECT_TRUE(sim_->Frames().empty());
   EXPECT_TRUE(PortIsFree());
   EXPECT_TRUE(model_->RecentFiles().empty());
+}
+
+TEST_F(MainWindowTest, ClosingWithRecentFilesKeepsThem) {
+  // The file box loses its list while the window is torn down; that must
+  // not reach back into the half-destroyed window.
+  std::vector<std::string> recent{image_, dir_.path() + "/old.vld"};
+  SaveRecentFiles(store_, recent);
+  OpenWindow();
+  ASSERT_EQ(window_->FileBox()->count(), 2);
+  window_->FileBox()->setCurrentIndex(1);
+  EXPECT_EQ(window_->DescriptionField(), "Bad file");
+  // Focus in the file box with a listed path: the box picks that entry when
+  // it loses the focus, which happens as the window goes.
+  window_->activateWindow();
+  window_->FileBox()->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return window_->FileBox()->hasFocus(); }));
+  window_->FileBox()->setEditText(QString::fromStdString(image_));
+  window_.reset();
+  QtSettingsStore again;
+  EXPECT_EQ(LoadRecentFiles(again), recent);
+}
+
+TEST_F(MainWindowTest, ResizingWidensTheBoxesOnly) {
+  OpenWindow();
+  QSize start = window_->size();
+  int box_width = window_->FileBox()->width();
+  window_->resize(start.width() + 300, start.height() + 300);
+  QApplication::processEvents();
+  auto* revision = window_->findChild<QLabel*>("revision");
+  auto* browse = window_->findChild<QPushButton*>("browse");
+  // The one-line fields and the buttons keep their size; the boxes take
+  // the width, where long paths need it.
+  EXPECT_EQ(revision->height(), revision->sizeHint().height());
+  EXPECT_EQ(browse->width(), browse->sizeHint().width());
+  EXPECT_GE(window_->FileBox()->width(), box_width + 250);
 }
 
 TEST_F(MainWindowTest, SetRetriesOneStoresThree) {

@@ -1,5 +1,6 @@
 #include "veldt/gui/main_window.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCompleter>
 #include <QEvent>
@@ -36,6 +37,9 @@ QLabel* SunkenField(QWidget* parent, const char* name) {
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label->setTextFormat(Qt::PlainText);
   label->setMinimumWidth(220);
+  // One line of text: a taller window gives the room to the space above
+  // the buttons, not to these fields.
+  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return label;
 }
 }  // namespace
@@ -58,6 +62,10 @@ MainWindow::MainWindow(DownloaderModel& model, SettingsStore& store,
 }
 
 MainWindow::~MainWindow() {
+  // Closing a shown window moves the focus out of the file box, which then
+  // selects the list entry matching its text; that signal must not reach
+  // this window once its own part is gone.
+  disconnect(file_box_, nullptr, this, nullptr);
   if (query_thread_.joinable()) query_thread_.join();
   SaveRecentFiles(store_, model_.RecentFiles());
 }
@@ -70,7 +78,8 @@ void MainWindow::BuildControls() {
   file_box_->setObjectName("fileBox");
   file_box_->setEditable(true);
   file_box_->setInsertPolicy(QComboBox::NoInsert);
-  file_box_->setMinimumWidth(320);
+  // Room for a path of some depth before the box scrolls.
+  file_box_->setMinimumWidth(fontMetrics().averageCharWidth() * 64);
   // Completion over the file system as the path is typed.
   auto* fs_model = new QFileSystemModel(file_box_);
   fs_model->setRootPath(QString());
@@ -118,7 +127,11 @@ void MainWindow::BuildControls() {
   buttons->addWidget(query_);
   buttons->addWidget(start_);
   buttons->addWidget(cancel);
-  grid->addLayout(buttons, 4, 0, 1, 3);
+  grid->setRowStretch(4, 1);
+  grid->setRowMinimumHeight(4, 8);  // the buttons stand apart from the fields
+  grid->addLayout(buttons, 5, 0, 1, 3);
+  // A wider window widens the boxes, where long paths need the room.
+  grid->setColumnStretch(1, 1);
   setCentralWidget(central);
 }
 
@@ -153,7 +166,9 @@ void MainWindow::BuildMenus() {
   advanced->addAction(tr("Set Retries"), this, &MainWindow::SetRetries);
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
-  help->addAction(tr("Using VELDT"), this, &MainWindow::ShowHelp);
+  QAction* using_help = help->addAction(tr("Using VELDT"), this, &MainWindow::ShowHelp);
+  // F1 is where operators look for help first.
+  using_help->setShortcut(QKeySequence::HelpContents);
   help->addAction(tr("About VELDT"), this, &MainWindow::ShowAbout);
 }
 
