@@ -89,8 +89,10 @@ void TerminalView::DrawStatus() {
   constexpr int kWidth = 20;
   int p = percent_ < 0 ? 0 : percent_ > 100 ? 100 : percent_;
   int filled = p * kWidth / 100;
-  std::string bar = "[" + std::string(static_cast<size_t>(filled), '#') +
-                    std::string(static_cast<size_t>(kWidth - filled), '-') + "]";
+  std::string bar(static_cast<size_t>(kWidth + 2), '-');
+  bar.front() = '[';
+  bar.back() = ']';
+  bar.replace(1, static_cast<size_t>(filled), static_cast<size_t>(filled), '#');
   std::fprintf(out_, "\r\033[K%s %3d%%  %s", bar.c_str(), p, status_text_.c_str());
   std::fflush(out_);
   status_shown_ = true;

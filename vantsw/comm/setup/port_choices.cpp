@@ -7,8 +7,12 @@
 PortChoices::PortChoices(int max_width) {
   for (const std::string& port : Setup().ports) {
     std::string shown = port;
-    if (static_cast<int>(shown.size()) > max_width && max_width > 1)
-      shown = std::string(1, '~') + shown.substr(shown.size() - static_cast<size_t>(max_width - 1));
+    if (static_cast<int>(shown.size()) > max_width && max_width > 1) {
+      // The end of a long path tells ports apart; "~" marks the cut.
+      std::string cut(1, '~');
+      cut.append(shown, shown.size() - static_cast<size_t>(max_width - 1), std::string::npos);
+      shown = std::move(cut);
+    }
     width_ = std::max(width_, static_cast<int>(shown.size()));
     names_.push_back(std::move(shown));
   }
