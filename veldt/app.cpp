@@ -32,7 +32,7 @@ int RunHeadless(const VeldtSettings& settings, SettingsStore& store) {
   bool ok = RunInTerminal(RunOptionsFrom(settings), view);
   // Only a programmed firmware image joins the recent files; a CPLD update
   // file never does, as in the window.
-  if (ok && !view.CpldCompleted()) {
+  if (ok && !view.CpldUpdateCompleted()) {
     std::vector<std::string> recent = LoadRecentFiles(store);
     if (AddRecentFile(recent, settings.file_path)) SaveRecentFiles(store, recent);
   }

@@ -73,6 +73,11 @@ class LoaderView {
   // The CPLD warning (kCpldWarningFormat with the usercode text), warning
   // icon, Yes and No. True only for Yes.
   virtual bool AskCpldWarning(const std::string& usercode) = 0;
+
+  // The CPLD stream was played to its end. The run's result stays 0 for a
+  // CPLD update, so a caller that must tell success from failure (a batch
+  // run's exit code) learns it here.
+  virtual void CpldCompleted() {}
 };
 
 // A view that shows nothing and answers every question with No; the Query

@@ -100,6 +100,7 @@ void SendXsvfInstruction(LoaderSession& session, ImageFile& file,
 
   if (opcode == XCOMPLETE) {
     session.Log("Xilinx update completed.");
+    session.View().CpldCompleted();
     player->done = true;
     session.View().ShowButtons(RunButtons::OkOnly);
     return;

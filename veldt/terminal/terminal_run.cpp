@@ -39,7 +39,7 @@ bool RunInTerminal(const loader::RunOptions& options, TerminalView& view) {
   sigaction(SIGINT, &previous, nullptr);
   if (g_cancel && result != 1) view.LogMessage("Cancelled.", false);
   view.Finish();
-  return result == 1 || view.CpldCompleted();
+  return result == 1 || view.CpldUpdateCompleted();
 }
 
 }  // namespace veldt

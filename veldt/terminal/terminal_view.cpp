@@ -115,7 +115,6 @@ void TerminalView::LogMessage(const std::string& text, bool replace_top) {
       PrintLine(line);  // a pipe gets each block's last progress line only
     return;
   }
-  if (line == "Xilinx update completed.") cpld_completed_ = true;
   if (line.empty()) return;
   PrintLine(line);
 }

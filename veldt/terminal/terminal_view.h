@@ -45,6 +45,7 @@ class TerminalView : public loader::LoaderView {
   void ReportError(const std::string& text) override;
   bool AskCommit(loader::CommitCase which) override;
   bool AskCpldWarning(const std::string& usercode) override;
+  void CpldCompleted() override { cpld_completed_ = true; }
 
   // The run's cancel flag (Ctrl-C). Once it is set every question is
   // answered No: an operator who asked to stop must not have the flash
@@ -52,7 +53,7 @@ class TerminalView : public loader::LoaderView {
   void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
   // Whether the stream reported that it ended with the CPLD programmed.
-  bool CpldCompleted() const { return cpld_completed_; }
+  bool CpldUpdateCompleted() const { return cpld_completed_; }
 
   // Ends the progress line so that what follows starts on a fresh line.
   void Finish();

@@ -31,6 +31,7 @@ class RecordingView : public loader::LoaderView {
   void ReportError(const std::string& text) override;
   bool AskCommit(loader::CommitCase c) override;
   bool AskCpldWarning(const std::string& usercode) override;
+  void CpldCompleted() override { cpld_completed = true; }
 
   // Every log line in the order logged.
   std::vector<std::string> Texts() const;
@@ -43,6 +44,7 @@ class RecordingView : public loader::LoaderView {
   std::string module_line, file_line, title;
   std::vector<std::string> errors;
   std::vector<loader::CommitCase> commits;
+  bool cpld_completed = false;
   std::vector<std::string> cpld_questions;
   loader::RunButtons buttons = loader::RunButtons::CancelOnly;
   bool commit_answer = true;

@@ -92,6 +92,7 @@ TEST(Xsvf, FramesPerInstruction) {
     EXPECT_EQ(u.run->sim->Frames(), frames);
     EXPECT_TRUE(u.view.errors.empty());
     EXPECT_TRUE(u.view.Logged("Xilinx update completed."));
+    EXPECT_TRUE(u.view.cpld_completed);
     EXPECT_EQ(u.view.buttons, RunButtons::OkOnly);
     EXPECT_EQ(u.view.progress.back(), 100);
     EXPECT_TRUE(u.view.Logged("Sending message      1\r"));
@@ -138,6 +139,7 @@ TEST(Xsvf, StreamFaults) {
     EXPECT_EQ(u.run->sim->Frames(), c.frames);
     EXPECT_EQ(u.view.errors, std::vector<std::string>{c.error});
     EXPECT_EQ(u.view.buttons, RunButtons::OkOnly);
+    EXPECT_FALSE(u.view.cpld_completed);
   }
 }
 
