@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "common/serial/serial_port.h"
+#include "vantsw/comm/gateway/gateway_state.h"
 #include "vantsw/comm/link.h"
 
 inline constexpr uint32_t kLinkMagic = 0x10BABEEE;
@@ -74,7 +75,6 @@ struct LinkHandle {
   uint32_t magic = kLinkMagic;
   int link_type = kLinkSyMax;
   LinkRoute route;
-  LinkRoute last_route_sent;  // gateway: count 0xFFFF means none sent yet
 
   // Transport (serial links only). The reader thread reads and writes the
   // port; the caller's thread only changes its settings, which the port
@@ -101,6 +101,7 @@ struct LinkHandle {
   bool idle_aborted = false;  // the last WaitReply ended by the idle routine
   uint16_t transaction = 0;   // Sy/Max and Modbus TCP transaction counter
   uint8_t net_to_net = 0;
+  GatewayState gateway;  // gateway links
   int socket = -1;  // Modbus TCP
   char last_error[kLastErrorSize] = {};
 

@@ -49,7 +49,8 @@ struct RangeCase {
 };
 
 TEST_F(LinkAccessTest, RegisterAndCountChecksComeBeforeTheDriver) {
-  const char* gateway = "Gateway links are not supported by this version";
+  // Past the entry checks, the gateway itself refuses what lies above 8192.
+  const char* gateway = "Gateway can't read status portion";
   const char* rtu = "Modbus RTU links are not supported by this version";
   const RangeCase cases[] = {
       {kLinkGateway, 16384, 1, gateway},
@@ -58,7 +59,7 @@ TEST_F(LinkAccessTest, RegisterAndCountChecksComeBeforeTheDriver) {
       {kLinkGateway, 0, 0, "Illegal read register"},
       {kLinkGateway, 1, 0, "Illegal read count"},
       {kLinkGateway, 1, 129, "Illegal read count"},
-      {kLinkGateway, 1, 128, gateway},
+      {kLinkGateway, 8190, 4, gateway},
       {kLinkModbusRtu, 60000, 10, rtu},
       {kLinkModbusRtu, 0, 1, rtu},
       {kLinkModbusRtu, 1, 129, "Illegal read count"},

@@ -1,16 +1,21 @@
 #include "vantsw/comm/link/framing.h"
 
+#include "vantsw/comm/gateway/gateway_framing.h"
 #include "vantsw/comm/symax/symax_framing.h"
 
-// One row per framing mode. The line framing (2) and the RTU (5) and ASCII
-// (6) framings join this table with their drivers; until then such a link
-// sends nothing and ignores what it receives.
+// One row per framing mode. The RTU (5) and ASCII (6) framings join this
+// table with their drivers; until then such a link sends nothing and
+// ignores what it receives.
 static const Framing kSyMaxFraming = {SyMaxTransmitChar, SyMaxReceiveChar, nullptr};
+// Lines end at a control character: no read boundaries needed.
+static const Framing kLineFraming = {GatewayTransmitChar, GatewayReceiveChar, nullptr};
 
 const Framing* FindFraming(int framing_mode) {
   switch (framing_mode) {
     case 1:
       return &kSyMaxFraming;
+    case 2:
+      return &kLineFraming;
     default:
       return nullptr;
   }

@@ -1,10 +1,13 @@
 #include "vantsw/comm/link/link_drivers.h"
 
+#include "vantsw/comm/gateway/gateway_requests.h"
 #include "vantsw/comm/symax/symax_requests.h"
 
 namespace {
 
 const LinkDriver kSyMaxDriver = {SyMaxRead, SyMaxWrite, SyMaxTunnelRead, nullptr, nullptr, true};
+// A gateway has no input-register requests at all, hence the nulls.
+const LinkDriver kGatewayDriver = {GatewayRead, GatewayWrite, nullptr, nullptr, nullptr, true};
 
 // Link types whose drivers are not part of this build yet: the link opens,
 // and every request says clearly why it cannot be served.
@@ -19,14 +22,10 @@ int UnavailableWrite(LinkHandle* h, int, int, const uint16_t*) {
   return 0;
 }
 
-constexpr char kNoGateway[] = "Gateway links are not supported by this version";
 constexpr char kNoModbusRtu[] = "Modbus RTU links are not supported by this version";
 constexpr char kNoModbusAscii[] = "Modbus ASCII links are not supported by this version";
 constexpr char kNoModbusTcp[] = "Modbus TCP links are not supported by this version";
 
-// A gateway has no input-register requests at all, hence the nulls.
-const LinkDriver kGatewayStandIn = {Unavailable<kNoGateway>, UnavailableWrite<kNoGateway>, nullptr, nullptr,
-                                    nullptr, true};
 const LinkDriver kModbusRtuStandIn = {Unavailable<kNoModbusRtu>, UnavailableWrite<kNoModbusRtu>,
                                       Unavailable<kNoModbusRtu>, UnavailableWrite<kNoModbusRtu>, nullptr, false};
 const LinkDriver kModbusAsciiStandIn = {Unavailable<kNoModbusAscii>, UnavailableWrite<kNoModbusAscii>,
@@ -42,7 +41,7 @@ struct DriverRow {
 
 const DriverRow kDrivers[] = {
     {kLinkSyMax, &kSyMaxDriver},
-    {kLinkGateway, &kGatewayStandIn},
+    {kLinkGateway, &kGatewayDriver},
     {kLinkModbusRtu, &kModbusRtuStandIn},
     {kLinkModbusAscii, &kModbusAsciiStandIn},
     {kLinkModbusTcp, &kModbusTcpStandIn},

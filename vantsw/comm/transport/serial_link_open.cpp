@@ -124,7 +124,7 @@ LinkHandle* LinkOpenGateway(const std::string& port, const LinkRoute& route) {
   LinkHandle* h = LinkOpenSerial(port, false, route, true);
   if (!h) return nullptr;
   std::lock_guard<std::mutex> g(h->lock);
-  h->last_route_sent.count = 0xFFFF;
+  h->gateway.ForgetRoute();
   h->link_type = kLinkGateway;
   h->framing_mode = 2;
   return h;

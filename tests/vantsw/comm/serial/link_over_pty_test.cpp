@@ -329,9 +329,9 @@ TEST(LinkOpenTest, OpenersSetTypeFramingAndRoute) {
     EXPECT_EQ(h->read_size, c.chunk);
     EXPECT_EQ(h->reply_timeout, 500);
     if (c.type == 2) {
-      EXPECT_EQ(h->last_route_sent.count, 0xFFFF);
+      EXPECT_EQ(h->gateway.last_route_sent.count, 0xFFFF);
     }
-    if (c.type != 1) {
+    if (c.type != 1 && c.type != 2) {
       // Their drivers come later: a request fails with a text, at once.
       uint16_t v = 0;
       EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 0);
