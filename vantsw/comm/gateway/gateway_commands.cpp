@@ -44,6 +44,9 @@ int ParseReadReply(const uint8_t* line, size_t length, int count, uint16_t* valu
     if (i >= length || !IsDigit(line[i])) break;
     uint16_t v = 0;  // wraps: the low 16 bits of the number
     while (i < length && IsDigit(line[i])) v = static_cast<uint16_t>(v * 10 + (line[i++] - '0'));
+    // Digits running into the end of a line that was cut are only the
+    // start of a number: taking them would return a wrong value.
+    if (i == length) break;
     values[taken++] = v;
     while (i < length && !IsDigit(line[i]) && line[i] != kCR) ++i;
   }

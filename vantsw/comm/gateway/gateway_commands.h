@@ -22,7 +22,9 @@ bool SameRoute(const LinkRoute& a, const LinkRoute& b);
 // Takes up to count decimal numbers from the start of a reply line (each
 // cut to its low 16 bits), separated by any non-digit characters; stops at
 // the first position that does not hold a digit where a number must start,
-// at CR, or at the end of the line. Returns how many were taken.
+// at CR, or at the end of the line. A number that runs into the end of the
+// line (a line cut at the buffer's size) is not taken. Returns how many
+// were taken.
 int ParseReadReply(const uint8_t* line, size_t length, int count, uint16_t* values);
 
 // A line that holds nothing but CR: the gateway's acknowledgement.
