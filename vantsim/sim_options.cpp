@@ -54,7 +54,8 @@ const char* UsageText() {
       "pseudo-terminal, prints its device path on the first line of standard\n"
       "output and serves the module's registers on it until interrupted.\n"
       "\n"
-      "  --protocol NAME     line protocol: symax (the default and only one)\n"
+      "  --protocol NAME     line protocol: symax (the default) or gateway\n"
+      "                      (ASCII command lines: A route, R read, W write)\n"
       "  --link PATH         also make a symlink PATH to the device\n"
       "  --vtm FILE          preload the configuration from a .VTM file\n"
       "  --actual LIST       actual ring layout at 1282: comma-separated words\n"
@@ -76,7 +77,12 @@ const char* UsageText() {
       "  --verbose           also log link events as lines beginning with #\n"
       "  --busy N, --nak N, --ignore N\n"
       "                      answer the next N good frames busy, with NAK,\n"
-      "                      or not at all (to try a master's recovery)\n"
+      "                      or not at all (to try a master's recovery);\n"
+      "                      with gateway, --ignore N leaves N commands unanswered\n"
+      "  --garbage N, --error-reply N, --half-line N\n"
+      "                      gateway: answer the next N R or W commands with a\n"
+      "                      300-character junk line, with ERROR 17, or with\n"
+      "                      half the answer and no line end\n"
       "  --help              show this text\n"
       "  --version           show the version\n";
 }
@@ -122,7 +128,7 @@ bool ParseOptions(int argc, char** argv, SimOptions* o, std::string* error) {
       o->verbose = true;
     } else if (arg == "--protocol") {
       if (!next(&v)) return bad("--protocol needs a name");
-      if (v != "symax") return bad("unknown protocol '" + v + "' (known: symax)");
+      if (v != "symax" && v != "gateway") return bad("unknown protocol '" + v + "' (known: symax, gateway)");
       o->protocol = v;
     } else if (arg == "--link") {
       if (!next(&o->link) || o->link.empty()) return bad("--link needs a path");
@@ -169,6 +175,12 @@ bool ParseOptions(int argc, char** argv, SimOptions* o, std::string* error) {
       if (!count(&o->faults.nak)) return bad("--nak needs a count");
     } else if (arg == "--ignore") {
       if (!count(&o->faults.ignore)) return bad("--ignore needs a count");
+    } else if (arg == "--garbage") {
+      if (!count(&o->gateway_faults.garbage)) return bad("--garbage needs a count");
+    } else if (arg == "--error-reply") {
+      if (!count(&o->gateway_faults.error)) return bad("--error-reply needs a count");
+    } else if (arg == "--half-line") {
+      if (!count(&o->gateway_faults.half)) return bad("--half-line needs a count");
     } else {
       return bad("unknown option '" + std::string(argv[i]) + "' (try --help)");
     }

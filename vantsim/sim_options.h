@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "vantsim/gateway/gateway_server.h"
 #include "vantsim/line_driver.h"
 #include "vantsim/symax/slave_link.h"
 
 namespace vantsim {
 
 struct SimOptions {
-  std::string protocol = "symax";  // the only engine so far
+  std::string protocol = "symax";  // or "gateway"
   std::string link;                // symlink to the device
   std::string vtm;                 // configuration to preload
   bool actual_given = false;       // --actual seen
@@ -27,6 +28,7 @@ struct SimOptions {
   std::string log;                 // "-" for standard error
   bool verbose = false;
   symax::Faults faults;
+  gateway::Faults gateway_faults;  // its silence is faults.ignore
   bool keep_log = false;           // not on the command line: for tests
   bool help = false;
   bool version = false;

@@ -73,6 +73,11 @@ std::unique_ptr<ProtocolEngine> Simulator::MakeEngine() {
     link->SetFaults(options_.faults);
     return link;
   }
+  if (options_.protocol == "gateway") {
+    gateway::Faults faults = options_.gateway_faults;
+    faults.silent = options_.faults.ignore;
+    return std::make_unique<gateway::GatewayServer>(image_, log_.get(), faults);
+  }
   return nullptr;
 }
 

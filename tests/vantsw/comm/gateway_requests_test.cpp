@@ -180,4 +180,11 @@ TEST_F(GatewayRequestTest, LateLineIsNotTakenForTheNextReply) {
   ExpectUsable();
 }
 
+TEST_F(GatewayRequestTest, HalfALineDoesNotRunIntoTheNextReply) {
+  peer.script = [](const std::string& c) { return c[0] == 'R' ? "100 10" : "\r"; };
+  EXPECT_EQ(LinkReadRegisters(link.h, 100, 3, v), 0);
+  EXPECT_EQ(Error(), "No reply to R command");
+  ExpectUsable();  // not "100 1040,41"
+}
+
 }  // namespace

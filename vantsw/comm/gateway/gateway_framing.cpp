@@ -91,3 +91,10 @@ void GatewayReceiveChar(LinkHandle& h, uint8_t byte) {
   EndLine(h);
   h.rx_state = end ? kLineStart : kInLine;
 }
+
+void GatewayDropPartialLine(LinkHandle& h) {
+  PutToPool(h.rx_msg);
+  h.rx_msg = nullptr;
+  h.rx_cursor = nullptr;
+  h.rx_state = kLineStart;
+}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vantsw/comm/gateway/gateway_commands.h"
+#include "vantsw/comm/gateway/gateway_framing.h"
 #include "vantsw/comm/link/link_queue.h"
 #include "vantsw/comm/link/link_state.h"
 #include "vantsw/comm/transport/serial_transport.h"
@@ -75,8 +76,13 @@ MessageBuffer* RouteExchange(LinkHandle* h, MessageBuffer* b) {
 // Common start of both requests: a usable port, no stale lines, a buffer.
 MessageBuffer* StartRequest(LinkHandle* h) {
   if (!ReviveFailedPort(h)) return nullptr;
-  // A line that came after an earlier request gave up is no reply to this one.
+  // A line that came after an earlier request gave up is no reply to this
+  // one, nor is the start of one.
   DiscardReplies(h);
+  {
+    std::lock_guard<std::mutex> g(h->lock);
+    GatewayDropPartialLine(*h);
+  }
   MessageBuffer* b = TakeFromPool();
   if (!b) BufferShortage(h);
   return b;
