@@ -1,10 +1,12 @@
 // The gateway's line framing and command texts, fed byte strings.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "machine_link.h"
 #include "vantsw/comm/gateway/gateway_commands.h"
+#include "vantsw/comm/gateway/gateway_framing.h"
 #include "vantsw/comm/link/link_queue.h"
 #include "vantsw/comm/link/link_state.h"
 
@@ -139,6 +141,32 @@ TEST_F(LineFramingTest, SplitAnywhereGivesTheSameLines) {
       ASSERT_EQ(Lines(), whole) << "split at " << at;
     }
   }
+}
+
+// Random bytes, with requests coming and going: every line parses within
+// its length and no buffer is lost or queued twice.
+TEST_F(LineFramingTest, RandomBytesLoseNoBuffer) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    link.h->reply_expected = rng() % 4 != 0;
+    wire::Bytes bytes(rng() % 400);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng() % 3 ? '0' + rng() % 12 : rng());
+    link.Feed(bytes);
+    for (const std::string& line : Lines()) {
+      ASSERT_LE(line.size(), 263u);
+      uint16_t v[128];
+      ASSERT_LE(ParseReadReply(reinterpret_cast<const uint8_t*>(line.data()), line.size(), 128, v), 128);
+    }
+    if (rng() % 5 == 0) {
+      std::lock_guard<std::mutex> g(link.h->lock);
+      GatewayDropPartialLine(*link.h);
+    }
+  }
+  {
+    std::lock_guard<std::mutex> g(link.h->lock);
+    GatewayDropPartialLine(*link.h);
+  }
+  EXPECT_EQ(PoolSize(), 3);
 }
 
 }  // namespace
