@@ -104,13 +104,13 @@ class ProgramTest : public ::testing::Test {
   // Starts the simulator on a pseudo-terminal reached through dir/vant.tty,
   // preloaded with `vtm`, logging its requests to dir/requests.log, and
   // writes a setup file that points vantsw at it.
-  void StartSimulator(const std::string& vtm) {
+  void StartSimulator(const std::string& vtm, const std::vector<std::string>& more = {}) {
     WriteFile(dir / "SIM.VTM", vtm);
     tty = (dir / "vant.tty").string();
-    sim = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{VANTSIM_BIN, "--link", tty, "--vtm", (dir / "SIM.VTM").string(), "--log",
-                                 (dir / "requests.log").string()},
-        (dir / "sim.out").string());
+    std::vector<std::string> argv{VANTSIM_BIN, "--link", tty, "--vtm", (dir / "SIM.VTM").string(), "--log",
+                                  (dir / "requests.log").string()};
+    argv.insert(argv.end(), more.begin(), more.end());
+    sim = std::make_unique<BackgroundProcess>(argv, (dir / "sim.out").string());
     ASSERT_TRUE(sim->Started());
     ASSERT_TRUE(WaitForPath(tty)) << ReadFile(dir / "sim.out");
     const std::string setup = "cd " + TmuxSession::Quote(dir) + " && VANT_SERIAL_PORTS=" +
@@ -192,6 +192,29 @@ TEST_F(ProgramTest, SendToTheSimulatedModuleAndFetchItBack) {
   EXPECT_EQ(ReadFile(dir / "BACK.VTM"), mine.Str());
   // The send: options, count, layout blocks, the three entries, the ending
   // entry and one all-zero entry after it; then the fetch reads it back.
+  EXPECT_EQ(Lines(ReadFile(dir / "requests.log")),
+            (std::vector<std::string>{"READ 8176 13", "WRITE 1795 3", "WRITE 1025 1", "WRITE 1026 64",
+                                      "WRITE 1090 1", "WRITE 2049 5", "WRITE 2054 5", "WRITE 2059 5",
+                                      "WRITE 2064 5", "WRITE 2069 5",
+                                      "READ 8176 13", "READ 1795 3",  "READ 1025 1",  "READ 1026 64",
+                                      "READ 1090 1",  "READ 2049 5",  "READ 2054 5",  "READ 2059 5",
+                                      "READ 2064 5"}));
+}
+
+TEST_F(ProgramTest, SendAndFetchThroughTheGateway) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator(VtmBytes().Options(0, 0, 13).Str(), {"--protocol", "gateway"}));
+  // The demo setup made a Sy/Max link; connection type 3 (first word of
+  // the record) makes it a gateway link on the same port.
+  std::string setup = ReadFile(dir / "VANTSW.STP");
+  setup[0] = 3;
+  setup[1] = 0;
+  WriteFile(dir / "VANTSW.STP", setup);
+  const VtmBytes mine = ModuleConfiguration();
+  WriteFile(dir / "MINE.VTM", mine.Str());
+
+  const std::string screen = RunVantsw("frMINE/R fs ff fwBACK/R q", SimEnvironment());
+  ASSERT_NE(screen.find("EXIT=0"), std::string::npos) << screen;
+  EXPECT_EQ(ReadFile(dir / "BACK.VTM"), mine.Str());
   EXPECT_EQ(Lines(ReadFile(dir / "requests.log")),
             (std::vector<std::string>{"READ 8176 13", "WRITE 1795 3", "WRITE 1025 1", "WRITE 1026 64",
                                       "WRITE 1090 1", "WRITE 2049 5", "WRITE 2054 5", "WRITE 2059 5",
