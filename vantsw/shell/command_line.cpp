@@ -38,7 +38,8 @@ constexpr const char* kUsage =
     "error); 2 bad arguments.\n"
     "\n"
     "Environment:\n"
-    "  VANT_SERIAL_PORTS  more serial ports for the setup forms (colon-separated paths)\n";
+    "  VANT_SERIAL_PORTS  more serial ports for the setup forms (colon-separated paths)\n"
+    "  VANTSW_TRACE       append every frame of every link to this file (hexadecimal)\n";
 
 constexpr std::string_view kCommands[] = {"--help", "--version", "--export", "--import",
                                           "--fetch", "--send", "--setup"};
