@@ -142,6 +142,30 @@ TEST_F(TraceTest, AFrameCutShortByTheNextIsMarkedAndNothingIsWrittenWhenOff) {
   EXPECT_EQ(Lines().size(), 3u);
 }
 
+TEST_F(TraceTest, ACrcCheckByteThatIsADleEndsTheFrameBothWays) {
+  // Reply 0x86, transaction 7, value 0x0234: its CRC is 0x10BD, and the
+  // DLE among the check bytes is not an escape.
+  const Bytes data = {0x86, 0x07, 0x00, 0x00, 0x02, 0x34};
+  const Bytes frame = wire::Frame(wire::DC1, "", data, true);
+  ASSERT_EQ(frame[frame.size() - 2], 0x10);
+  MachineLink sender;
+  sender.h->tx_flags |= kTxCrc;
+  sender.Queue(data);
+  sender.Wire(frame.size());
+  MachineLink receiver;
+  receiver.h->tx_flags |= kTxCrc;
+  receiver.h->expected_transaction = 7;
+  receiver.Feed(frame);
+  PutToPool(WaitReply(receiver.h, 0));
+  const std::vector<TraceLine> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u) << Show(lines);
+  EXPECT_EQ(lines[0].direction + lines[0].check, "sentgood");
+  EXPECT_EQ(lines[0].bytes, frame);
+  EXPECT_EQ(lines[1].direction + lines[1].check, "recvgood");
+  EXPECT_EQ(lines[1].bytes, frame);
+  EXPECT_EQ(lines[2].bytes, (Bytes{0x10, 0x11}));
+}
+
 // Register and count of a plain read request, as the simulator logs it.
 std::string RequestOf(const Bytes& frame) {
   wire::Decoder decoder;

@@ -419,22 +419,26 @@ int TracedTransmitChar(LinkHandle& h) {
   return c;
 }
 
-void TraceReceived(SyMaxTrace& t, LinkHandle& h, uint8_t byte, bool check_byte, bool after_dle);
+void TraceReceived(SyMaxTrace& t, LinkHandle& h, uint8_t byte, bool after_dle, bool in_frame);
 
 void TracedReceiveChar(LinkHandle& h, uint8_t byte) {
   SyMaxTrace& t = TraceOf(h);
-  const bool check_byte = h.rx_flags & kRxCheckByte;
   const bool after_dle = h.rx_flags & kRxAfterDle;
+  const bool escape = byte == kDLE && !after_dle && !(h.rx_flags & kRxCheckByte);
+  const bool in_frame = h.rx_state != kRxIdle;
   t_in_receive = true;
   ReceiveChar(h, byte);
   t_in_receive = false;
-  TraceReceived(t, h, byte, check_byte, after_dle);
+  if (!escape) TraceReceived(t, h, byte, after_dle, in_frame);  // an escape waits for its partner
   for (auto& [bytes, check] : t.held) TraceFrame(kLinkSyMax, TraceDirection::kSent, bytes.data(), bytes.size(), check);
   t.held.clear();
 }
 
-void TraceReceived(SyMaxTrace& t, LinkHandle& h, uint8_t byte, bool check_byte, bool after_dle) {
-  if (!check_byte && !after_dle && byte == kDLE) return;  // its partner tells what it is
+// in_frame: the receiver was inside a frame before this byte. Only then
+// does the byte belong to the frame being gathered; whatever else is
+// gathered is left from a handle freed at the same address.
+void TraceReceived(SyMaxTrace& t, LinkHandle& h, uint8_t byte, bool after_dle, bool in_frame) {
+  if (!in_frame) t.rx.clear();
   if (after_dle) {
     switch (byte) {
       case kSOH:
