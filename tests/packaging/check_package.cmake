@@ -1,4 +1,4 @@
-# cmake -DBINARY_DIR=... -DWORK_DIR=... -DEXPECTED=a;b -P check_package.cmake
+# cmake -DBINARY_DIR=... -DCPACK=... -DWORK_DIR=... -DEXPECTED=a;b -P check_package.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 
 function(run)
@@ -23,7 +23,7 @@ endif()
 
 # 2. The Debian package lists them under /usr and depends on the libraries
 #    the programs link.
-run(cpack -G DEB -B ${WORK_DIR}/deb --config ${BINARY_DIR}/CPackConfig.cmake)
+run(${CPACK} -G DEB -B ${WORK_DIR}/deb --config ${BINARY_DIR}/CPackConfig.cmake)
 file(GLOB debs ${WORK_DIR}/deb/*.deb)
 list(LENGTH debs n)
 if(NOT n EQUAL 1)

@@ -259,12 +259,12 @@ class Parser {
   bool Option(const std::vector<std::string_view>& w) {
     const std::string_view name = w[0];
     const std::string named(name);
+    bool known = name == kCrcErrors || name == kBaud || name == kOther1 || name == kOther3;
+    for (const NamedBit& b : kBits) known = known || name == b.name;
+    if (!known) return Fail("expected an option name, device, map or end, not \"" + named + "\"");
     if (!seen_.insert(named).second) return Fail(named + " given twice");
-    if (w.size() != 2) {
-      // Reported below with what this option takes.
-      if (w.size() < 2) return Fail("expected a value after " + named);
-      return Fail("expected one value after " + named);
-    }
+    if (w.size() < 2) return Fail("expected a value after " + named);
+    if (w.size() > 2) return Fail("expected one value after " + named);
     const std::string_view value = w[1];
     for (const NamedBit& b : kBits) {
       if (name != b.name) continue;
@@ -298,8 +298,7 @@ class Parser {
       word = static_cast<std::uint16_t>((word & ~mask) | *n);
       return true;
     }
-    seen_.erase(named);
-    return Fail("expected an option name, device, map or end, not \"" + named + "\"");
+    return false;  // not reached: every known name is handled above
   }
 
   bool Device(const std::vector<std::string_view>& w) {

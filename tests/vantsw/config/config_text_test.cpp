@@ -176,6 +176,8 @@ TEST(ConfigText, BadTextIsRefusedWithItsLine) {
       {head + "serial-baud-rate 9601\nend\n", 2, "expected a baud rate"},
       {head + "option1-other-bits 0x0001\nend\n", 2, "expected a number within 0xFF80"},
       {head + "colour blue\nend\n", 2, "expected an option name, device, map or end"},
+      {head + "colour blue green\nend\n", 2, "expected an option name, device, map or end"},
+      {head + "auto-restart YES NO\nend\n", 2, "expected one value after auto-restart"},
       {head + "device 0x100 1 NONE\nend\n", 2, "expected a device ID"},
       {head + "device 0x02 11 NONE\nend\n", 2, "expected a width in words"},
       {head + "device 0x02 code:32 NONE\nend\n", 2, "expected a width in words"},
