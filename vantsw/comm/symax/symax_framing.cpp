@@ -1,8 +1,13 @@
 #include "vantsw/comm/symax/symax_framing.h"
 
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
 #include "vantsw/comm/link/crc16.h"
 #include "vantsw/comm/link/link_queue.h"
 #include "vantsw/comm/link/link_state.h"
+#include "vantsw/comm/trace/link_trace.h"
 
 namespace {
 
@@ -265,9 +270,7 @@ void ReceiveStates(LinkHandle& h, uint8_t byte, bool after_dle) {
   }
 }
 
-}  // namespace
-
-int SyMaxTransmitChar(LinkHandle& h) {
+int TransmitChar(LinkHandle& h) {
   // Nothing may come between a DLE and its partner, or between ETX and the
   // check: control sequences wait for the next gap.
   if (h.tx_flags & kTxInControl) {
@@ -301,7 +304,7 @@ int SyMaxTransmitChar(LinkHandle& h) {
   return FrameStates(h);
 }
 
-void SyMaxReceiveChar(LinkHandle& h, uint8_t byte) {
+void ReceiveChar(LinkHandle& h, uint8_t byte) {
   if (h.rx_flags & kRxAfterDle) {
     h.rx_flags &= ~kRxAfterDle;
     switch (byte) {
@@ -346,4 +349,135 @@ void SyMaxReceiveChar(LinkHandle& h, uint8_t byte) {
     return;
   }
   ReceiveStates(h, byte, false);
+}
+
+// ---- link trace ----
+//
+// The machines above stay as they are; these wrappers watch what they do
+// to each byte and gather whole frames for the trace. Frame lines hold the
+// bytes from DLE SOH to the last check byte, doubled DLEs included;
+// acknowledgements, NAK, busy and enquiries (DLE and one character, no
+// check) get lines of their own; fill bytes between frames are left out.
+
+struct SyMaxTrace {
+  std::vector<uint8_t> rx;  // a received frame in progress, from DLE SOH
+  std::vector<uint8_t> tx;  // the frame being sent
+  // Lines of what the receiver sent at once (an acknowledgement, a NAK),
+  // held until the frame that caused them has its own line.
+  std::vector<std::pair<std::vector<uint8_t>, TraceCheck>> held;
+};
+
+// Set while a received byte is handled on this thread.
+thread_local bool t_in_receive = false;
+
+SyMaxTrace& TraceOf(const LinkHandle& h) {
+  // One entry per link handle ever traced; a handle reused at the same
+  // address starts its frames afresh at the next DLE SOH.
+  static std::mutex mutex;
+  static std::unordered_map<const LinkHandle*, SyMaxTrace> traces;
+  std::lock_guard<std::mutex> g(mutex);
+  return traces[&h];
+}
+
+void TraceSent(SyMaxTrace& t, std::vector<uint8_t> bytes, TraceCheck check) {
+  if (t_in_receive) {
+    t.held.emplace_back(std::move(bytes), check);
+    return;
+  }
+  TraceFrame(kLinkSyMax, TraceDirection::kSent, bytes.data(), bytes.size(), check);
+}
+
+void TraceControl(TraceDirection direction, uint8_t second) {
+  const uint8_t bytes[2] = {kDLE, second};
+  TraceFrame(kLinkSyMax, direction, bytes, 2, TraceCheck::kNone);
+}
+
+int TracedTransmitChar(LinkHandle& h) {
+  SyMaxTrace& t = TraceOf(h);
+  const uint8_t state = h.tx_state;
+  const uint32_t flags = h.tx_flags;
+  const int c = TransmitChar(h);
+  if (c == kNoByte) return c;
+  const uint8_t byte = static_cast<uint8_t>(c);
+  // The same order of precedence as TransmitChar.
+  if (!(flags & kTxInControl)) {
+    if (flags & kTxEnqDue) return TraceSent(t, {kDLE, byte}, TraceCheck::kNone), c;
+    if (flags & kTxSecondDle) return t.tx.push_back(byte), c;
+    if (flags & kTxAckCharDue) return TraceSent(t, {kDLE, byte}, TraceCheck::kNone), c;
+    if (flags & kTxSynDue) return TraceSent(t, {kDLE, byte}, TraceCheck::kNone), c;
+    if (flags & (kTxAckRequested | kTxBusyRequested)) return c;  // first half of a control sequence
+  }
+  if (h.tx_state == kTxSoh) {
+    t.tx.assign(1, byte);  // the DLE of DLE SOH, first or repeated sending
+  } else if (state == kTxCheckLow && h.tx_state == kTxAwaitAck) {
+    t.tx.push_back(byte);
+    TraceSent(t, std::move(t.tx), TraceCheck::kGood);
+    t.tx.clear();
+  } else if (state >= kTxSoh && state <= kTxCheckHigh && !t.tx.empty()) {
+    t.tx.push_back(byte);
+  }
+  return c;
+}
+
+void TraceReceived(SyMaxTrace& t, LinkHandle& h, uint8_t byte, bool after_dle, bool in_frame);
+
+void TracedReceiveChar(LinkHandle& h, uint8_t byte) {
+  SyMaxTrace& t = TraceOf(h);
+  const bool after_dle = h.rx_flags & kRxAfterDle;
+  const bool escape = byte == kDLE && !after_dle && !(h.rx_flags & kRxCheckByte);
+  const bool in_frame = h.rx_state != kRxIdle;
+  t_in_receive = true;
+  ReceiveChar(h, byte);
+  t_in_receive = false;
+  if (!escape) TraceReceived(t, h, byte, after_dle, in_frame);  // an escape waits for its partner
+  for (auto& [bytes, check] : t.held) TraceFrame(kLinkSyMax, TraceDirection::kSent, bytes.data(), bytes.size(), check);
+  t.held.clear();
+}
+
+// in_frame: the receiver was inside a frame before this byte. Only then
+// does the byte belong to the frame being gathered; whatever else is
+// gathered is left from a handle freed at the same address.
+void TraceReceived(SyMaxTrace& t, LinkHandle& h, uint8_t byte, bool after_dle, bool in_frame) {
+  if (!in_frame) t.rx.clear();
+  if (after_dle) {
+    switch (byte) {
+      case kSOH:
+        // A frame cut short by the start of the next one.
+        if (!t.rx.empty()) TraceFrame(kLinkSyMax, TraceDirection::kReceived, t.rx.data(), t.rx.size(), false);
+        t.rx = {kDLE, kSOH};
+        // No buffer free: the module is told busy and will repeat the frame.
+        if (h.rx_state == kRxIdle) t.rx.clear();
+        return;
+      case kENQ:
+      case kDC1:
+      case kDC2:
+      case kNAK:
+      case kSYN:
+        TraceControl(TraceDirection::kReceived, byte);
+        return;
+      default:
+        if (t.rx.empty()) return;
+        t.rx.push_back(kDLE);
+        break;
+    }
+  }
+  if (t.rx.empty()) return;  // noise and fill bytes between frames
+  t.rx.push_back(byte);
+  if (h.rx_state == kRxIdle) {
+    // The frame ended: acknowledged when good, answered with NAK when not.
+    TraceFrame(kLinkSyMax, TraceDirection::kReceived, t.rx.data(), t.rx.size(), h.ack_char != kNAK);
+    t.rx.clear();
+  }
+}
+
+}  // namespace
+
+int SyMaxTransmitChar(LinkHandle& h) {
+  if (LinkTraceOn()) return TracedTransmitChar(h);
+  return TransmitChar(h);
+}
+
+void SyMaxReceiveChar(LinkHandle& h, uint8_t byte) {
+  if (LinkTraceOn()) return TracedReceiveChar(h, byte);
+  ReceiveChar(h, byte);
 }

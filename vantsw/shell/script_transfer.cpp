@@ -1,0 +1,164 @@
+// Fetch and send for scripts. The link is opened from the setup record as
+// the connect routine of the full-screen program opens it, but every word
+// goes to standard error instead of a popup or the error window.
+#include "vantsw/shell/script_transfer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "vantsw/comm/setup/identify.h"
+#include "vantsw/comm/setup/link_decision.h"
+#include "vantsw/comm/setup/setup_file.h"
+#include "vantsw/comm/setup/setup_state.h"
+#include "vantsw/config/config_file.h"
+#include "vantsw/config/map_table.h"
+#include "vantsw/config/transfer/transfer.h"
+
+namespace {
+
+using vantsw::config::ModuleConfig;
+
+constexpr const char* kModel = "VANT";
+
+void Say(const std::string& text) { std::fprintf(stderr, "vantsw: %s\n", text.c_str()); }
+
+int Fail(const std::string& text) {
+  Say(text);
+  return kExitFailed;
+}
+
+// Closes the link however the transfer ends.
+class ScriptLink {
+ public:
+  ScriptLink() = default;
+  ScriptLink(const ScriptLink&) = delete;
+  ScriptLink& operator=(const ScriptLink&) = delete;
+  ~ScriptLink() {
+    if (link_) LinkClose(link_);
+  }
+
+  // Reads the setup file and opens its link; false with *why otherwise.
+  bool Open(const std::string& setup_file, std::string* why) {
+    SetupRecord r;
+    switch (LoadSetupRecord(setup_file, &r)) {
+      case SetupLoad::kOk: break;
+      case SetupLoad::kShort: *why = "Can't read setup file " + setup_file + ": it is too short"; return false;
+      case SetupLoad::kMissing:
+        *why = "Can't locate setup file " + setup_file + " (make one with the Setup menu of vantsw)";
+        return false;
+    }
+    const auto ports = (FillPortList(), Setup().ports);
+    const bool serial = r.connection_type >= kConnSyMax && r.connection_type <= kConnModbusAscii;
+    const std::string port = r.link_port < ports.size() ? ports[r.link_port] : std::string();
+    if (serial && port.empty()) {
+      *why = "The saved link is not in current choices.";
+      return false;
+    }
+    const LinkRoute route = RouteOf(r);
+    const int drop = r.route[1];
+    std::string host(r.host, strnlen(r.host, sizeof r.host));
+    switch (r.connection_type) {
+      case kConnSyMax:
+      case kConnNetToNet:
+        Say("connecting via Sy/Max to " + port);
+        r.data_bits = 1;
+        link_ = LinkOpenSyMax(port, r.connection_type == kConnNetToNet, route);
+        break;
+      case kConnGateway:
+        Say("connecting via Gateway to " + port);
+        link_ = LinkOpenGateway(port, route);
+        break;
+      case kConnModbusRtu:
+        Say("connecting via Modbus RTU to " + port);
+        r.data_bits = 1;
+        link_ = LinkOpenModbusRtu(port, drop);
+        break;
+      case kConnModbusAscii:
+        Say("connecting via Modbus ASCII to " + port);
+        link_ = LinkOpenModbusAscii(port, drop);
+        break;
+      case kConnModbusTcp:
+        Say("connecting via Modbus TCP to " + host);
+        link_ = LinkOpenModbusTcp(host, r.tcp_port, drop);
+        break;
+      default:
+        *why = "The setup file names no link (connection type NONE).";
+        return false;
+    }
+    if (!link_) {
+      const char* reason = LinkOpenLastError();
+      *why = reason && *reason ? std::string(reason) + " Unable to establish link." : "Unable to establish link.";
+      return false;
+    }
+    if (!LinkSetParameters(link_, BaudRateValue(r.baud), r.parity, r.stop_bits + 1, r.timeout,
+                           static_cast<uint8_t>(r.data_bits + 7))) {
+      *why = LinkLastError(link_);
+      return false;
+    }
+    if (r.connection_type == kConnSyMax || r.connection_type == kConnNetToNet)
+      LinkSetOptions(link_, r.error_check == 1, 0);
+    return true;
+  }
+
+  // The module at the other end must be a VANT (or one of the older
+  // family the program accepts too).
+  bool Identify(std::string* why) {
+    uint16_t regs[kIdentRegisterCount] = {};
+    if (!LinkReadRegisters(link_, kIdentFirstRegister, kIdentRegisterCount, regs)) {
+      *why = LinkLastError(link_);
+      return false;
+    }
+    std::string description;
+    switch (DescribeModule(regs, kModel, &description)) {
+      case ModuleIdentity::kWrongModel:
+        *why = std::string("Connected module is not an ") + kModel;
+        return false;
+      case ModuleIdentity::kNoSignature:
+        Say("the module gives no identification; going on");
+        return true;
+      case ModuleIdentity::kOk:
+        Say("module: " + description);
+        return true;
+    }
+    return true;
+  }
+
+  LinkHandle* get() const { return link_; }
+
+ private:
+  LinkHandle* link_ = nullptr;
+};
+
+std::string Summary(const ModuleConfig& cfg) {
+  return std::to_string(vantsw::config::LayoutCount(cfg)) + " devices, " +
+         std::to_string(vantsw::config::MapLength(cfg.map)) + " map entries";
+}
+
+}  // namespace
+
+int ScriptFetch(const std::string& setup_file, const std::string& out) {
+  ScriptLink link;
+  std::string why;
+  if (!link.Open(setup_file, &why) || !link.Identify(&why)) return Fail(why);
+  Say("fetching the configuration");
+  ModuleConfig cfg = vantsw::config::DefaultConfig();
+  if (!vantsw::config::FetchConfig(link.get(), cfg)) return Fail(LinkLastError(link.get()));
+  const auto written = vantsw::config::WriteConfigFile(out, cfg);
+  if (written.status != vantsw::config::FileStatus::kOk) return Fail(written.message);
+  Say("wrote " + out + " (" + Summary(cfg) + ")");
+  return kExitDone;
+}
+
+int ScriptSend(const std::string& setup_file, const std::string& in) {
+  // The file first: a bad file must not cost a connection.
+  ModuleConfig cfg;
+  const auto read = vantsw::config::ReadConfigFile(in, cfg);
+  if (read.status != vantsw::config::FileStatus::kOk) return Fail(in + ": " + read.message);
+  ScriptLink link;
+  std::string why;
+  if (!link.Open(setup_file, &why) || !link.Identify(&why)) return Fail(why);
+  Say("sending " + in + " (" + Summary(cfg) + ")");
+  if (!vantsw::config::SendConfig(link.get(), cfg)) return Fail(LinkLastError(link.get()));
+  Say("sent");
+  return kExitDone;
+}
