@@ -219,3 +219,26 @@ TEST_F(TraceTest, AnExchangeWithTheSimulatorMatchesItsLog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TraceTest, GatewayLinesBothWaysAsTheyWent) {
+  MachineLink link;
+  link.h->link_type = kLinkGateway;
+  link.h->framing_mode = 2;
+  link.h->reply_expected = 1;
+  const std::string command = "R 1025 2\r", reply = "12 34\r";
+  link.Queue(Bytes(command.begin(), command.end()));
+  link.Wire();
+  link.Feed(Bytes(reply.begin(), reply.end()));
+  PutToPool(WaitReply(link.h, 0));
+
+  const std::vector<TraceLine> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u) << Show(lines);
+  EXPECT_EQ(lines[0].link + lines[0].direction + lines[0].check, "gatewaysent-");
+  EXPECT_EQ(lines[0].bytes, Bytes(command.begin(), command.end()));
+  EXPECT_EQ(lines[1].link + lines[1].direction + lines[1].check, "gatewayrecv-");
+  EXPECT_EQ(lines[1].bytes, Bytes(reply.begin(), reply.end()));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "vantsw/comm/link/link_queue.h"
 #include "vantsw/comm/link/link_state.h"
+#include "vantsw/comm/trace/link_trace.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ void EndLine(LinkHandle& h) {
   h.rx_msg = nullptr;
   h.rx_cursor = nullptr;
   b->length = static_cast<uint16_t>(kDataAreaSize - h.rx_room);
+  // Gateway lines carry no check of their own.
+  if (LinkTraceOn()) TraceFrame(kLinkGateway, TraceDirection::kReceived, b->data, b->length, TraceCheck::kNone);
   if (LoneLineFeed(b))
     PutToPool(b);
   else
@@ -54,6 +57,7 @@ int GatewayTransmitChar(LinkHandle& h) {
     h.tx_cursor = m->data;
     h.tx_count = m->length <= kDataAreaSize ? m->length : kDataAreaSize;
     h.tx_state = kTxSending;
+    if (LinkTraceOn()) TraceFrame(kLinkGateway, TraceDirection::kSent, m->data, h.tx_count, TraceCheck::kNone);
   }
 }
 
