@@ -1,16 +1,22 @@
 #include "vantsw/comm/link/framing.h"
 
+#include "vantsw/comm/modbus/modbus_framing.h"
 #include "vantsw/comm/symax/symax_framing.h"
 
-// One row per framing mode. The line framing (2) and the RTU (5) and ASCII
-// (6) framings join this table with their drivers; until then such a link
-// sends nothing and ignores what it receives.
+// One row per framing mode. The line framing (2) joins this table with its
+// driver; until then such a link sends nothing and ignores what it receives.
 static const Framing kSyMaxFraming = {SyMaxTransmitChar, SyMaxReceiveChar, nullptr};
+static const Framing kRtuFraming = {RtuTransmitChar, RtuReceiveChar, RtuSilence};
+static const Framing kAsciiFraming = {AsciiTransmitChar, AsciiReceiveChar, nullptr};
 
 const Framing* FindFraming(int framing_mode) {
   switch (framing_mode) {
     case 1:
       return &kSyMaxFraming;
+    case 5:
+      return &kRtuFraming;
+    case 6:
+      return &kAsciiFraming;
     default:
       return nullptr;
   }
@@ -27,5 +33,5 @@ void ReceiveChar(LinkHandle& h, uint8_t byte) {
 
 void ShortReadDone(LinkHandle& h) {
   const Framing* f = FindFraming(h.framing_mode);
-  if (f && f->short_read) f->short_read(h);
+  if (f && f->silence) f->silence(h);
 }

@@ -1,5 +1,7 @@
 #include "vantsw/comm/link/link_drivers.h"
 
+#include "vantsw/comm/modbus/modbus_serial.h"
+#include "vantsw/comm/modbus/modbus_tcp.h"
 #include "vantsw/comm/symax/symax_requests.h"
 
 namespace {
@@ -20,20 +22,15 @@ int UnavailableWrite(LinkHandle* h, int, int, const uint16_t*) {
 }
 
 constexpr char kNoGateway[] = "Gateway links are not supported by this version";
-constexpr char kNoModbusRtu[] = "Modbus RTU links are not supported by this version";
-constexpr char kNoModbusAscii[] = "Modbus ASCII links are not supported by this version";
-constexpr char kNoModbusTcp[] = "Modbus TCP links are not supported by this version";
 
 // A gateway has no input-register requests at all, hence the nulls.
 const LinkDriver kGatewayStandIn = {Unavailable<kNoGateway>, UnavailableWrite<kNoGateway>, nullptr, nullptr,
                                     nullptr, true};
-const LinkDriver kModbusRtuStandIn = {Unavailable<kNoModbusRtu>, UnavailableWrite<kNoModbusRtu>,
-                                      Unavailable<kNoModbusRtu>, UnavailableWrite<kNoModbusRtu>, nullptr, false};
-const LinkDriver kModbusAsciiStandIn = {Unavailable<kNoModbusAscii>, UnavailableWrite<kNoModbusAscii>,
-                                        Unavailable<kNoModbusAscii>, UnavailableWrite<kNoModbusAscii>, nullptr,
-                                        false};
-const LinkDriver kModbusTcpStandIn = {Unavailable<kNoModbusTcp>, UnavailableWrite<kNoModbusTcp>,
-                                      Unavailable<kNoModbusTcp>, UnavailableWrite<kNoModbusTcp>, nullptr, false};
+// RTU and ASCII share one driver; their framing modes differ.
+const LinkDriver kModbusSerialDriver = {ModbusSerialRead, ModbusSerialWrite, ModbusSerialReadInput,
+                                        ModbusSerialWriteInput, nullptr, false};
+const LinkDriver kModbusTcpDriver = {ModbusTcpRead, ModbusTcpWrite, ModbusTcpReadInput, ModbusTcpWriteInput,
+                                     ModbusTcpClose, false};
 
 struct DriverRow {
   int link_type;
@@ -43,9 +40,9 @@ struct DriverRow {
 const DriverRow kDrivers[] = {
     {kLinkSyMax, &kSyMaxDriver},
     {kLinkGateway, &kGatewayStandIn},
-    {kLinkModbusRtu, &kModbusRtuStandIn},
-    {kLinkModbusAscii, &kModbusAsciiStandIn},
-    {kLinkModbusTcp, &kModbusTcpStandIn},
+    {kLinkModbusRtu, &kModbusSerialDriver},
+    {kLinkModbusAscii, &kModbusSerialDriver},
+    {kLinkModbusTcp, &kModbusTcpDriver},
 };
 
 }  // namespace
