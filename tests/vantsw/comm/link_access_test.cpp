@@ -50,7 +50,9 @@ struct RangeCase {
 
 TEST_F(LinkAccessTest, RegisterAndCountChecksComeBeforeTheDriver) {
   const char* gateway = "Gateway links are not supported by this version";
-  const char* rtu = "Modbus RTU links are not supported by this version";
+  // No far end here: a Modbus request that passed the checks waits one step.
+  const char* rtu = "No reply to read command";
+  link.h->reply_timeout = 1;
   const RangeCase cases[] = {
       {kLinkGateway, 16384, 1, gateway},
       {kLinkGateway, 16384, 2, "Illegal read register"},
@@ -135,17 +137,12 @@ TEST_F(LinkAccessTest, ParametersOfALinkWithoutPortSetOnlyTheReplyTimeout) {
   link.h->link_type = kLinkSyMax;
 }
 
-TEST(LinkOpenTcpTest, OpensAHandleWhoseRequestsSayTheDriverIsMissing) {
-  LinkHandle* h = LinkOpenModbusTcp("192.0.2.1", 502, 3);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(h->route.count, 3);
-  EXPECT_EQ(LinkSetParameters(h, 9600, 1, 1, 200, 8), 1);
-  EXPECT_EQ(h->reply_timeout, 200);
-  uint16_t v = 0;
-  EXPECT_EQ(LinkReadRegisters(h, 60000, 1, &v), 0);
-  EXPECT_STREQ(LinkLastError(h), "Modbus TCP links are not supported by this version");
-  EXPECT_EQ(LinkClose(h), 1);
+TEST(LinkOpenTcpTest, AHostThatRefusesOrAnEmptyHostOpensNothing) {
   EXPECT_EQ(LinkOpenModbusTcp("", 502, 1), nullptr);
+  EXPECT_STRNE(LinkOpenLastError(), "");
+  // Port 1 on loopback: nobody listens there in a test environment.
+  EXPECT_EQ(LinkOpenModbusTcp("127.0.0.1", 1, 1), nullptr);
+  EXPECT_STRNE(LinkOpenLastError(), "");
 }
 
 TEST(LinkDriverTableTest, EveryLinkTypeHasADriverAndOthersNone) {

@@ -200,6 +200,12 @@ int AsciiTransmitChar(LinkHandle& h) {
 
 void AsciiReceiveChar(LinkHandle& h, uint8_t byte) {
   byte &= 0x7F;
+  // A colon always starts a frame, also inside one: what came before it was
+  // a frame cut short, and waiting for its end would lose this one too.
+  if (byte == ':' && h.rx_state == kRxAsciiFrame) {
+    DropFrame(h);
+    h.rx_state = kRxIdle;
+  }
   if (h.rx_state != kRxAsciiFrame) {
     if (byte != ':' || !h.reply_expected || !(h.rx_msg = TakeFromPool())) return;
     // The address goes into the data area with the PDU and moves out when
