@@ -170,7 +170,7 @@ void ReportCause(LinkHandle* h, const ModbusRequest& r, const ModbusReplyCheck& 
 int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
   if (!LinkValid(h) || !h->driver_state) return 0;
   ModbusTcpState& s = State(h);
-  uint8_t request[kMbapHeaderSize + 253];
+  uint8_t request[kMbapHeaderSize + kDataAreaSize];
   const size_t pdu = BuildModbusPdu(r, request + kMbapHeaderSize, sizeof request - kMbapHeaderSize);
   if (pdu == 0) {
     SetModbusTooLargeError(h, r);
