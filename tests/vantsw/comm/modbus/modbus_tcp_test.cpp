@@ -3,6 +3,8 @@
 // the connection in the middle of a reply.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 
@@ -144,7 +146,11 @@ TEST_F(ModbusTcpTest, OlderRepliesAreSkippedAcrossTheWrapOfTheCounter) {
 TEST_F(ModbusTcpTest, ACloseBetweenRequestsCostsNoRequest) {
   peer.SetScript([](const Bytes& q) { return TcpPeer::Answer{TcpPeer::Normal(q).bytes, TcpPeer::After::kClose}; });
   uint16_t v = 0;
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 1) << Error();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 1) << Error();
+    // The server is done with the connection before the next request.
+    for (int wait = 0; wait < 1000 && peer.closed <= i; ++wait) usleep(10000);
+  }
   EXPECT_EQ(peer.connections, 3);
 }
 

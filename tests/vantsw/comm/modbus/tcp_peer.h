@@ -33,6 +33,7 @@ class TcpPeer {
 
   std::atomic<int> connections{0};
   std::atomic<int> requests{0};
+  std::atomic<int> closed{0};  // connections this end has closed
 
  private:
   void Run();

@@ -116,4 +116,5 @@ void TcpPeer::Serve(int fd) {
     if (a.after == After::kClose) break;
   }
   close(fd);
+  ++closed;
 }
