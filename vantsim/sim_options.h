@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "vantsim/line_driver.h"
+#include "vantsim/modbus/modbus_server.h"
 #include "vantsim/symax/slave_link.h"
 
 namespace vantsim {
 
 struct SimOptions {
-  std::string protocol = "symax";  // the only engine so far
+  std::string protocol = "symax";  // symax, rtu, ascii or tcp
   std::string link;                // symlink to the device
   std::string vtm;                 // configuration to preload
   bool actual_given = false;       // --actual seen
@@ -27,6 +28,7 @@ struct SimOptions {
   std::string log;                 // "-" for standard error
   bool verbose = false;
   symax::Faults faults;
+  modbus::Options modbus;          // Modbus address, TCP address, faults
   bool keep_log = false;           // not on the command line: for tests
   bool help = false;
   bool version = false;
