@@ -7,6 +7,7 @@
 #include "machine_link.h"
 #include "vantsw/comm/link.h"
 #include "vantsw/comm/link/link_drivers.h"
+#include "vantsw/comm/link/link_queue.h"
 
 namespace {
 
@@ -72,10 +73,12 @@ TEST_F(LinkAccessTest, RegisterAndCountChecksComeBeforeTheDriver) {
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.link_type << " first " << c.first << " count " << c.count);
     link.h->link_type = c.link_type;
+    ReclaimBuffers(link.h);  // what a Modbus request queued was never sent
     EXPECT_EQ(LinkReadRegisters(link.h, c.first, c.count, values), 0);
     EXPECT_EQ(Error(), c.read_text);
     std::string write_text = c.read_text;
     if (size_t at = write_text.find(" read "); at != std::string::npos) write_text.replace(at, 6, " write ");
+    ReclaimBuffers(link.h);
     EXPECT_EQ(LinkWriteRegisters(link.h, c.first, c.count, values), 0);
     EXPECT_EQ(Error(), write_text);
   }

@@ -331,8 +331,8 @@ TEST(LinkOpenTest, OpenersSetTypeFramingAndRoute) {
     if (c.type == 2) {
       EXPECT_EQ(h->last_route_sent.count, 0xFFFF);
     }
-    if (c.type != 1) {
-      // Their drivers come later: a request fails with a text, at once.
+    if (c.type == 2) {
+      // Its driver comes later: a request fails with a text, at once.
       uint16_t v = 0;
       EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 0);
       EXPECT_NE(std::string(LinkLastError(h)).find("not supported"), std::string::npos);
