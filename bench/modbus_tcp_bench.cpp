@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -168,5 +169,47 @@ void BM_ModbusTcpLibmodbus(benchmark::State& state) {
 // Argument: 0 the simulator, 1 a libmodbus server.
 BENCHMARK(BM_ModbusTcpOurs)->ArgName("libmodbus_server")->Arg(0)->Arg(1)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModbusTcpLibmodbus)->ArgName("libmodbus_server")->Arg(0)->Arg(1)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Modbus RTU at 19200 baud against the simulator pacing its replies at the
+// line rate: a full send and fetch, next to the wire time of its frames
+// plus the 3.5-character silence after each. "vs_wire" is the ratio (the
+// goal is at most 1.25).
+void BM_ModbusRtuPaced(benchmark::State& state) {
+  const std::vector<Request>& seq = Sequence();
+  if (seq.empty()) return state.SkipWithError("no request sequence");
+  vantsim::SimOptions o;
+  o.protocol = "rtu";
+  o.pacing.baud = 19200;
+  vantsim::Simulator sim(o);
+  std::string error;
+  if (!sim.Open(&error) || !sim.Start()) return state.SkipWithError(error.c_str());
+  LinkHandle* h = LinkOpenModbusRtu(sim.DevicePath(), 1);
+  if (!h) return state.SkipWithError(LinkOpenLastError());
+  LinkSetParameters(h, 19200, 1, 1, 300, 8);
+  ModuleConfig cfg = FullConfig(), back{};
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (!vantsw::config::SendConfig(h, cfg) || !vantsw::config::FetchConfig(h, back))
+      return state.SkipWithError(LinkLastError(h));
+  }
+  const double elapsed_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(state.iterations());
+  // Request and reply bytes: address, PDU, CRC.
+  double chars = 0;
+  for (const Request& r : seq)
+    chars += r.write ? (9 + 2.0 * r.count) + 8 : 8 + (5 + 2.0 * r.count);
+  chars += 2 * 3.5 * static_cast<double>(seq.size());
+  const double wire_s = chars * 11 / 19200;
+  state.counters["wire_ms"] = wire_s * 1000;
+  state.counters["vs_wire"] = elapsed_s / wire_s;
+  LinkClose(h);
+  sim.Stop();
+}
+
+BENCHMARK(BM_ModbusRtuPaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
