@@ -54,8 +54,10 @@ const char* UsageText() {
       "pseudo-terminal, prints its device path on the first line of standard\n"
       "output and serves the module's registers on it until interrupted.\n"
       "\n"
-      "  --protocol NAME     line protocol: symax (the default) or gateway\n"
-      "                      (ASCII command lines: A route, R read, W write)\n"
+      "  --protocol NAME     symax (the default), gateway (ASCII command lines:\n"
+      "                      A route, R read, W write), rtu, ascii (Modbus RTU\n"
+      "                      or ASCII on the pseudo-terminal) or tcp (Modbus\n"
+      "                      TCP: prints host:port instead of a device path)\n"
       "  --link PATH         also make a symlink PATH to the device\n"
       "  --vtm FILE          preload the configuration from a .VTM file\n"
       "  --actual LIST       actual ring layout at 1282: comma-separated words\n"
@@ -83,6 +85,20 @@ const char* UsageText() {
       "                      gateway: answer the next N R or W commands with a\n"
       "                      300-character junk line, with ERROR 17, or with\n"
       "                      half the answer and no line end\n"
+      "Modbus (--protocol rtu, ascii, tcp):\n"
+      "  --address N         answer only slave address / unit N (default: any)\n"
+      "  --tcp-host ADDR     address to listen on (default 127.0.0.1; ::1 for IPv6)\n"
+      "  --tcp-port N        port to listen on (default: a free one)\n"
+      "  --mb-exception CODE answer every request with exception CODE\n"
+      "  --mb-other-address N  the next N replies come from another address\n"
+      "  --mb-bad-check N    the next N replies have a damaged CRC or LRC\n"
+      "  --mb-lower-case     ASCII replies in lower-case hexadecimal\n"
+      "  --mb-stale N        TCP: the next N replies follow one for an older\n"
+      "                      transaction\n"
+      "  --mb-close N, --mb-reset N\n"
+      "                      TCP: the next N replies stop halfway and the\n"
+      "                      connection is closed, or reset\n"
+      "  (--ignore N leaves the next N Modbus requests unanswered too)\n"
       "  --help              show this text\n"
       "  --version           show the version\n";
 }
@@ -128,7 +144,8 @@ bool ParseOptions(int argc, char** argv, SimOptions* o, std::string* error) {
       o->verbose = true;
     } else if (arg == "--protocol") {
       if (!next(&v)) return bad("--protocol needs a name");
-      if (v != "symax" && v != "gateway") return bad("unknown protocol '" + v + "' (known: symax, gateway)");
+      if (v != "symax" && v != "gateway" && v != "rtu" && v != "ascii" && v != "tcp")
+        return bad("unknown protocol '" + v + "' (known: symax, gateway, rtu, ascii, tcp)");
       o->protocol = v;
     } else if (arg == "--link") {
       if (!next(&o->link) || o->link.empty()) return bad("--link needs a path");
@@ -181,6 +198,30 @@ bool ParseOptions(int argc, char** argv, SimOptions* o, std::string* error) {
       if (!count(&o->gateway_faults.error)) return bad("--error-reply needs a count");
     } else if (arg == "--half-line") {
       if (!count(&o->gateway_faults.half)) return bad("--half-line needs a count");
+    } else if (arg == "--address") {
+      long n = 0;
+      if (!next(&v) || !ParseNumber(v, 0, 255, &n)) return bad("--address: 0 to 255");
+      o->modbus.address = static_cast<int>(n);
+    } else if (arg == "--tcp-host") {
+      if (!next(&o->modbus.tcp_host) || o->modbus.tcp_host.empty()) return bad("--tcp-host needs an address");
+    } else if (arg == "--tcp-port") {
+      long n = 0;
+      if (!next(&v) || !ParseNumber(v, 0, 65535, &n)) return bad("--tcp-port: 0 to 65535");
+      o->modbus.tcp_port = static_cast<int>(n);
+    } else if (arg == "--mb-exception") {
+      long n = 0;
+      if (!next(&v) || !ParseNumber(v, 1, 255, &n)) return bad("--mb-exception: a code from 1 to 255");
+      o->modbus.exception = static_cast<int>(n);
+    } else if (arg == "--mb-lower-case") {
+      o->modbus.lower_case = true;
+    } else if (arg == "--mb-other-address" || arg == "--mb-bad-check" || arg == "--mb-stale" ||
+               arg == "--mb-close" || arg == "--mb-reset") {
+      int* target = arg == "--mb-other-address" ? &o->modbus.other_address
+                    : arg == "--mb-bad-check"   ? &o->modbus.bad_check
+                    : arg == "--mb-stale"       ? &o->modbus.stale
+                    : arg == "--mb-close"       ? &o->modbus.close
+                                                : &o->modbus.reset;
+      if (!count(target)) return bad(arg + " needs a count");
     } else {
       return bad("unknown option '" + std::string(argv[i]) + "' (try --help)");
     }

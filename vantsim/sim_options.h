@@ -8,12 +8,13 @@
 
 #include "vantsim/gateway/gateway_server.h"
 #include "vantsim/line_driver.h"
+#include "vantsim/modbus/modbus_server.h"
 #include "vantsim/symax/slave_link.h"
 
 namespace vantsim {
 
 struct SimOptions {
-  std::string protocol = "symax";  // or "gateway"
+  std::string protocol = "symax";  // symax, gateway, rtu, ascii or tcp
   std::string link;                // symlink to the device
   std::string vtm;                 // configuration to preload
   bool actual_given = false;       // --actual seen
@@ -29,6 +30,7 @@ struct SimOptions {
   bool verbose = false;
   symax::Faults faults;
   gateway::Faults gateway_faults;  // its silence is faults.ignore
+  modbus::Options modbus;          // Modbus address, TCP address, faults
   bool keep_log = false;           // not on the command line: for tests
   bool help = false;
   bool version = false;

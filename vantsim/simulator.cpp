@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vantsim/line_driver.h"
+#include "vantsim/modbus/serial_slave.h"
 #include "vantsim/symax/slave_link.h"
 #include "vantsim/vtm_file.h"
 
@@ -54,6 +55,11 @@ bool Simulator::Open(std::string* error) {
     if (error) *error = std::string("pipe: ") + std::strerror(errno);
     return false;
   }
+  if (options_.protocol == "tcp") {
+    modbus_server_ = std::make_unique<modbus::ModbusServer>(image_, log_.get());
+    tcp_server_ = std::make_unique<modbus::TcpServer>(*modbus_server_, ModbusOptions(), log_.get());
+    return tcp_server_->Listen(options_.modbus.tcp_host, options_.modbus.tcp_port, error);
+  }
   if (!pty_.Open(options_.link, error)) return false;
   engine_ = MakeEngine();
   return engine_ != nullptr;
@@ -78,10 +84,22 @@ std::unique_ptr<ProtocolEngine> Simulator::MakeEngine() {
     faults.silent = options_.faults.ignore;
     return std::make_unique<gateway::GatewayServer>(image_, log_.get(), faults);
   }
+  if (options_.protocol == "rtu" || options_.protocol == "ascii") {
+    modbus_server_ = std::make_unique<modbus::ModbusServer>(image_, log_.get());
+    return std::make_unique<modbus::SerialSlave>(options_.protocol == "ascii", *modbus_server_, ModbusOptions(),
+                                                 options_.pacing, log_.get());
+  }
   return nullptr;
 }
 
+modbus::Options Simulator::ModbusOptions() const {
+  modbus::Options o = options_.modbus;
+  o.ignore += options_.faults.ignore;  // --ignore serves every protocol
+  return o;
+}
+
 int Simulator::Serve() {
+  if (tcp_server_) return tcp_server_->Run(stop_pipe_[0]);
   if (!engine_) return -1;
   LineDriver driver(pty_.MasterFd(), *engine_, options_.pacing);
   return driver.Run(stop_pipe_[0]);
@@ -95,7 +113,7 @@ void Simulator::RequestStop() {
 }
 
 bool Simulator::Start() {
-  if (!engine_ || thread_.joinable()) return false;
+  if ((!engine_ && !tcp_server_) || thread_.joinable()) return false;
   thread_ = std::thread([this] { Serve(); });
   return true;
 }

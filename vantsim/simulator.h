@@ -13,6 +13,8 @@
 #include "vantsim/register_image.h"
 #include "vantsim/request_log.h"
 #include "vantsim/sim_options.h"
+#include "vantsim/modbus/modbus_server.h"
+#include "vantsim/modbus/tcp_server.h"
 #include "vantsim/symax/symax_server.h"
 
 namespace vantsim {
@@ -28,7 +30,8 @@ class Simulator {
   // device. On failure nothing is left behind and error says why.
   bool Open(std::string* error);
 
-  const std::string& DevicePath() const { return pty_.DevicePath(); }
+  // The pseudo-terminal's path, or host:port for Modbus TCP.
+  const std::string& DevicePath() const { return tcp_server_ ? tcp_server_->Endpoint() : pty_.DevicePath(); }
   RegisterImage& Image() { return image_; }
   RequestLog& Log() { return *log_; }
 
@@ -43,6 +46,7 @@ class Simulator {
 
  private:
   std::unique_ptr<ProtocolEngine> MakeEngine();
+  modbus::Options ModbusOptions() const;
 
   SimOptions options_;
   RegisterImage image_;
@@ -50,6 +54,8 @@ class Simulator {
   std::unique_ptr<RequestLog> log_;
   std::unique_ptr<symax::SymaxServer> symax_server_;
   std::unique_ptr<ProtocolEngine> engine_;
+  std::unique_ptr<modbus::ModbusServer> modbus_server_;
+  std::unique_ptr<modbus::TcpServer> tcp_server_;
   PtyLine pty_;
   int stop_pipe_[2] = {-1, -1};
   std::thread thread_;

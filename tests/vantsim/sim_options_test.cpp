@@ -36,12 +36,32 @@ TEST(SimOptions, ReadmeCommandLine) {
   EXPECT_EQ(o.faults.busy, 2);
 }
 
+TEST(SimOptions, ModbusServerAndFaults) {
+  SimOptions o;
+  ASSERT_TRUE(Parse({"--protocol", "tcp", "--tcp-host", "::1", "--tcp-port", "5020", "--address", "7",
+                     "--mb-exception", "11", "--mb-other-address", "1", "--mb-bad-check", "2", "--mb-lower-case",
+                     "--mb-stale", "3", "--mb-close", "4", "--mb-reset=5"},
+                    &o));
+  EXPECT_EQ(o.protocol, "tcp");
+  EXPECT_EQ(o.modbus.tcp_host, "::1");
+  EXPECT_EQ(o.modbus.tcp_port, 5020);
+  EXPECT_EQ(o.modbus.address, 7);
+  EXPECT_EQ(o.modbus.exception, 11);
+  EXPECT_EQ(o.modbus.other_address, 1);
+  EXPECT_EQ(o.modbus.bad_check, 2);
+  EXPECT_TRUE(o.modbus.lower_case);
+  EXPECT_EQ(o.modbus.stale, 3);
+  EXPECT_EQ(o.modbus.close, 4);
+  EXPECT_EQ(o.modbus.reset, 5);
+}
+
 TEST(SimOptions, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> bad = {
       {"--protocol", "modbus"}, {"--check", "lrc"},     {"--baud", "0"},
       {"--set", "0=1"},         {"--set", "16384=1,2"}, {"--set", "5=70000"},
       {"--actual", "1,,2"},     {"--link"},             {"--description", "123456789012345678901"},
-      {"--frobnicate"},
+      {"--frobnicate"},         {"--address", "256"},   {"--tcp-port", "65536"},
+      {"--mb-exception", "0"},  {"--mb-close"},
   };
   for (const auto& args : bad) {
     SimOptions o;

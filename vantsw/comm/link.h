@@ -62,9 +62,15 @@ LinkHandle* LinkOpenModbusRtu(const std::string& port, int drop);
 LinkHandle* LinkOpenModbusAscii(const std::string& port, int drop);
 const char* LinkOpenLastError();
 
-// Modbus TCP to host:port with the given unit identifier. Until its driver
-// is built this opens a handle whose requests fail with a text saying so.
+// Modbus TCP to host:port with the given unit identifier. The host is a
+// name, a dotted IPv4 or an IPv6 address. Connecting gives up after
+// kModbusTcpConnectSeconds, or at once when the open idle routine returns 0
+// (Esc); null then, with LinkOpenLastError() saying why.
+inline constexpr int kModbusTcpConnectSeconds = 3;
 LinkHandle* LinkOpenModbusTcp(const std::string& host, int tcp_port, int unit);
+// The routine called about every 10 ms while an open waits for the network
+// (null: none). ConnectLink sets the link idle routine here.
+void LinkSetOpenIdleCallback(LinkIdleRoutine routine, std::uintptr_t argument);
 
 // Line settings of a serial link and, for every link type, the reply timeout
 // in wait steps of about 10 ms. Parity code: 0 none, 1 even, 2 odd, 3 space,

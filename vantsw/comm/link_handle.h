@@ -71,6 +71,11 @@ struct BufferQueue {
   bool Empty() const { return head == nullptr; }
 };
 
+// Base of a driver's own state; each driver derives its small record.
+struct LinkDriverState {
+  virtual ~LinkDriverState() = default;
+};
+
 struct LinkHandle {
   uint32_t magic = kLinkMagic;
   int link_type = kLinkSyMax;
@@ -102,7 +107,9 @@ struct LinkHandle {
   uint16_t transaction = 0;   // Sy/Max and Modbus TCP transaction counter
   uint8_t net_to_net = 0;
   GatewayState gateway;  // gateway links
-  int socket = -1;  // Modbus TCP
+  // What one protocol keeps beyond this record (a Modbus TCP connection),
+  // owned here so that LinkClose frees it with the handle.
+  std::unique_ptr<LinkDriverState> driver_state;
   char last_error[kLastErrorSize] = {};
 
   // ---- guarded by lock ----

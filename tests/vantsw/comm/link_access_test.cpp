@@ -7,6 +7,7 @@
 #include "machine_link.h"
 #include "vantsw/comm/link.h"
 #include "vantsw/comm/link/link_drivers.h"
+#include "vantsw/comm/link/link_queue.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ struct RangeCase {
 TEST_F(LinkAccessTest, RegisterAndCountChecksComeBeforeTheDriver) {
   // Past the entry checks, the gateway itself refuses what lies above 8192.
   const char* gateway = "Gateway can't read status portion";
-  const char* rtu = "Modbus RTU links are not supported by this version";
+  // No far end here: a Modbus request that passed the checks waits one step.
+  const char* rtu = "No reply to read command";
+  link.h->reply_timeout = 1;
   const RangeCase cases[] = {
       {kLinkGateway, 16384, 1, gateway},
       {kLinkGateway, 16384, 2, "Illegal read register"},
@@ -71,10 +74,12 @@ TEST_F(LinkAccessTest, RegisterAndCountChecksComeBeforeTheDriver) {
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.link_type << " first " << c.first << " count " << c.count);
     link.h->link_type = c.link_type;
+    ReclaimBuffers(link.h);  // what a Modbus request queued was never sent
     EXPECT_EQ(LinkReadRegisters(link.h, c.first, c.count, values), 0);
     EXPECT_EQ(Error(), c.read_text);
     std::string write_text = c.read_text;
     if (size_t at = write_text.find(" read "); at != std::string::npos) write_text.replace(at, 6, " write ");
+    ReclaimBuffers(link.h);
     EXPECT_EQ(LinkWriteRegisters(link.h, c.first, c.count, values), 0);
     EXPECT_EQ(Error(), write_text);
   }
@@ -136,17 +141,12 @@ TEST_F(LinkAccessTest, ParametersOfALinkWithoutPortSetOnlyTheReplyTimeout) {
   link.h->link_type = kLinkSyMax;
 }
 
-TEST(LinkOpenTcpTest, OpensAHandleWhoseRequestsSayTheDriverIsMissing) {
-  LinkHandle* h = LinkOpenModbusTcp("192.0.2.1", 502, 3);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(h->route.count, 3);
-  EXPECT_EQ(LinkSetParameters(h, 9600, 1, 1, 200, 8), 1);
-  EXPECT_EQ(h->reply_timeout, 200);
-  uint16_t v = 0;
-  EXPECT_EQ(LinkReadRegisters(h, 60000, 1, &v), 0);
-  EXPECT_STREQ(LinkLastError(h), "Modbus TCP links are not supported by this version");
-  EXPECT_EQ(LinkClose(h), 1);
+TEST(LinkOpenTcpTest, AHostThatRefusesOrAnEmptyHostOpensNothing) {
   EXPECT_EQ(LinkOpenModbusTcp("", 502, 1), nullptr);
+  EXPECT_STRNE(LinkOpenLastError(), "");
+  // Port 1 on loopback: nobody listens there in a test environment.
+  EXPECT_EQ(LinkOpenModbusTcp("127.0.0.1", 1, 1), nullptr);
+  EXPECT_STRNE(LinkOpenLastError(), "");
 }
 
 TEST(LinkDriverTableTest, EveryLinkTypeHasADriverAndOthersNone) {

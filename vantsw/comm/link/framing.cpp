@@ -1,14 +1,15 @@
 #include "vantsw/comm/link/framing.h"
 
 #include "vantsw/comm/gateway/gateway_framing.h"
+#include "vantsw/comm/modbus/modbus_framing.h"
 #include "vantsw/comm/symax/symax_framing.h"
 
-// One row per framing mode. The RTU (5) and ASCII (6) framings join this
-// table with their drivers; until then such a link sends nothing and
-// ignores what it receives.
+// One row per framing mode.
 static const Framing kSyMaxFraming = {SyMaxTransmitChar, SyMaxReceiveChar, nullptr};
 // Lines end at a control character: no read boundaries needed.
 static const Framing kLineFraming = {GatewayTransmitChar, GatewayReceiveChar, nullptr};
+static const Framing kRtuFraming = {RtuTransmitChar, RtuReceiveChar, RtuSilence};
+static const Framing kAsciiFraming = {AsciiTransmitChar, AsciiReceiveChar, nullptr};
 
 const Framing* FindFraming(int framing_mode) {
   switch (framing_mode) {
@@ -16,6 +17,10 @@ const Framing* FindFraming(int framing_mode) {
       return &kSyMaxFraming;
     case 2:
       return &kLineFraming;
+    case 5:
+      return &kRtuFraming;
+    case 6:
+      return &kAsciiFraming;
     default:
       return nullptr;
   }
@@ -32,5 +37,5 @@ void ReceiveChar(LinkHandle& h, uint8_t byte) {
 
 void ShortReadDone(LinkHandle& h) {
   const Framing* f = FindFraming(h.framing_mode);
-  if (f && f->short_read) f->short_read(h);
+  if (f && f->silence) f->silence(h);
 }

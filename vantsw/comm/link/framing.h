@@ -11,9 +11,10 @@
 struct Framing {
   int (*transmit)(LinkHandle& h);               // next byte, or kNoByte
   void (*receive)(LinkHandle& h, uint8_t byte);  // every received byte in order
-  // Called after a read that came back short (silence on the line); RTU
-  // framing ends its frame there. May be null.
-  void (*short_read)(LinkHandle& h);
+  // Called by the transport when, after bytes were received, the line has
+  // stayed quiet for 3.5 character times at the link's rate; null for
+  // framings that need no read boundaries.
+  void (*silence)(LinkHandle& h);
 };
 
 // The framing of a mode, or null while no driver provides it.

@@ -67,6 +67,8 @@ LinkHandle* OpenFromRecord(SetupState& s) {
       std::string host(r.host, strnlen(r.host, sizeof r.host));
       line("Via Modbus TCP to %s", host);
       r.route[0] = 1;
+      // Connecting may take seconds: the spinner turns and Esc gives up.
+      LinkSetOpenIdleCallback(LinkIdleCallback, 0);
       if (api.open_modbus_tcp) link = api.open_modbus_tcp(host, r.tcp_port, drop);
       else missing_driver = "The Modbus TCP driver is not available in this build.";
       break;

@@ -331,12 +331,6 @@ TEST(LinkOpenTest, OpenersSetTypeFramingAndRoute) {
     if (c.type == 2) {
       EXPECT_EQ(h->gateway.last_route_sent.count, 0xFFFF);
     }
-    if (c.type != 1 && c.type != 2) {
-      // Their drivers come later: a request fails with a text, at once.
-      uint16_t v = 0;
-      EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 0);
-      EXPECT_NE(std::string(LinkLastError(h)).find("not supported"), std::string::npos);
-    }
     EXPECT_EQ(LinkClose(h), 1);
   }
   ResetLinkState();

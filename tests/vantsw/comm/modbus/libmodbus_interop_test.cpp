@@ -1,0 +1,227 @@
+// Checked from the other side: our master against a libmodbus server (TCP
+// on loopback, RTU over a pseudo-terminal pair), and libmodbus's client
+// against the simulator (TCP and RTU), for functions 3, 4 and 16 with
+// exception replies.
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "common/serial/pty.h"
+#include "vantsim/sim_options.h"
+#include "vantsim/simulator.h"
+#include "vantsw/comm/link.h"
+
+namespace {
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// Holding registers 0..99 hold 1000 + address, input registers 0..99 hold
+// 2000 + address; anything beyond is an illegal data address.
+modbus_mapping_t* MakeMapping() {
+  modbus_mapping_t* m = modbus_mapping_new(0, 0, 100, 100);
+  for (int i = 0; i < 100; ++i) {
+    m->tab_registers[i] = static_cast<uint16_t>(1000 + i);
+    m->tab_input_registers[i] = static_cast<uint16_t>(2000 + i);
+  }
+  return m;
+}
+
+// The same requests over any of our links to a libmodbus server.
+// Success is 1 on TCP and the count on serial links.
+void ExerciseOurMaster(LinkHandle* h, bool tcp) {
+  auto ok = [tcp](int count) { return tcp ? 1 : count; };
+  uint16_t v[10] = {};
+  ASSERT_EQ(LinkReadRegisters(h, 1, 10, v), ok(10)) << LinkLastError(h);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(v[i], 1000 + i);
+  ASSERT_EQ(LinkReadInputRegisters(h, 0, 91, 10, v), ok(10)) << LinkLastError(h);
+  EXPECT_EQ(v[9], 2099);
+  const uint16_t w[3] = {0xBEEF, 0, 0xFFFF};
+  ASSERT_EQ(LinkWriteRegisters(h, 51, 3, w), ok(3)) << LinkLastError(h);
+  ASSERT_EQ(LinkReadRegisters(h, 50, 5, v), ok(5)) << LinkLastError(h);
+  EXPECT_EQ(v[0], 1049);
+  EXPECT_EQ(v[1], 0xBEEF);
+  EXPECT_EQ(v[3], 0xFFFF);
+  EXPECT_EQ(v[4], 1053);
+  EXPECT_EQ(LinkReadRegisters(h, 96, 10, v), 0);  // runs past register 100
+}
+
+TEST(OurMasterAgainstLibmodbusTest, Tcp) {
+  const int port = FreePort();
+  modbus_t* server = modbus_new_tcp("127.0.0.1", port);
+  ASSERT_NE(server, nullptr);
+  const int listen_fd = modbus_tcp_listen(server, 1);
+  ASSERT_GE(listen_fd, 0);
+  modbus_mapping_t* map = MakeMapping();
+  std::thread serve([&] {
+    int fd = listen_fd;
+    if (modbus_tcp_accept(server, &fd) < 0) return;
+    uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+    for (;;) {
+      const int n = modbus_receive(server, query);
+      if (n > 0) modbus_reply(server, query, n, map);
+      else if (n < 0) break;  // the client went away
+    }
+  });
+  LinkHandle* h = LinkOpenModbusTcp("127.0.0.1", port, 1);
+  ASSERT_NE(h, nullptr) << LinkOpenLastError();
+  ExerciseOurMaster(h, true);
+  EXPECT_STREQ(LinkLastError(h), "ILLEGAL DATA ADDRESS");
+  LinkClose(h);
+  serve.join();
+  close(listen_fd);
+  modbus_mapping_free(map);
+  modbus_free(server);
+}
+
+// Two pseudo-terminals whose master sides are joined, so that two programs
+// can each open a device path, as with a null-modem cable.
+class PtyCable {
+ public:
+  PtyCable() : a_(serial::Pty::Create()), b_(serial::Pty::Create()) {
+    if (pipe(stop_) != 0) return;
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~PtyCable() {
+    char c = 1;
+    [[maybe_unused]] ssize_t n = write(stop_[1], &c, 1);
+    thread_.join();
+    close(stop_[0]);
+    close(stop_[1]);
+  }
+  std::string A() const { return a_->SlavePath(); }
+  std::string B() const { return b_->SlavePath(); }
+
+ private:
+  void Run() {
+    for (;;) {
+      pollfd p[3] = {{a_->master_fd(), POLLIN, 0}, {b_->master_fd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(p, 3, -1) < 0) continue;
+      if (p[2].revents) return;
+      uint8_t buf[512];
+      for (int i = 0; i < 2; ++i) {
+        if (!(p[i].revents & POLLIN)) continue;
+        const ssize_t n = read(p[i].fd, buf, sizeof buf);
+        if (n > 0) [[maybe_unused]] ssize_t w = write(p[1 - i].fd, buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  std::unique_ptr<serial::Pty> a_, b_;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+TEST(OurMasterAgainstLibmodbusTest, RtuOverAPseudoTerminalPair) {
+  PtyCable cable;
+  modbus_t* server = modbus_new_rtu(cable.B().c_str(), 19200, 'E', 8, 1);
+  ASSERT_NE(server, nullptr);
+  modbus_set_slave(server, 9);
+  ASSERT_EQ(modbus_connect(server), 0) << modbus_strerror(errno);
+  modbus_mapping_t* map = MakeMapping();
+  std::atomic<bool> done{false};
+  std::thread serve([&] {
+    uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+    while (!done) {
+      const int n = modbus_receive(server, query);
+      if (n > 0) modbus_reply(server, query, n, map);
+    }
+  });
+  LinkHandle* h = LinkOpenModbusRtu(cable.A(), 9);
+  ASSERT_NE(h, nullptr) << LinkOpenLastError();
+  ASSERT_EQ(LinkSetParameters(h, 19200, 1, 1, 300, 8), 1);
+  ExerciseOurMaster(h, false);
+  EXPECT_STREQ(LinkLastError(h), "Modbus error reply 2 ILLEGAL DATA ADDRESS");
+  done = true;
+  // One more request, which the server answers and then sees done.
+  uint16_t v = 0;
+  EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 1);
+  serve.join();
+  LinkClose(h);
+  modbus_close(server);
+  modbus_mapping_free(map);
+  modbus_free(server);
+}
+
+// libmodbus's client against the simulator.
+class LibmodbusAgainstSimTest : public ::testing::Test {
+ protected:
+  void StartSim(const std::string& protocol) {
+    vantsim::SimOptions o;
+    o.protocol = protocol;
+    o.pacing.fast = true;
+    o.keep_log = true;
+    o.holding_presets.push_back({1025, {11, 22, 33}});
+    o.input_presets.push_back({5, {55}});
+    sim = std::make_unique<vantsim::Simulator>(o);
+    std::string error;
+    ASSERT_TRUE(sim->Open(&error)) << error;
+    ASSERT_TRUE(sim->Start());
+  }
+  void TearDown() override {
+    if (ctx) {
+      modbus_close(ctx);
+      modbus_free(ctx);
+    }
+    if (sim) sim->Stop();
+  }
+  void Exercise() {
+    uint16_t v[3] = {};
+    ASSERT_EQ(modbus_read_registers(ctx, 1024, 3, v), 3) << modbus_strerror(errno);
+    EXPECT_EQ(v[0], 11);
+    EXPECT_EQ(v[2], 33);
+    ASSERT_EQ(modbus_read_input_registers(ctx, 4, 1, v), 1) << modbus_strerror(errno);
+    EXPECT_EQ(v[0], 55);
+    const uint16_t w[2] = {0x1234, 0x5678};
+    ASSERT_EQ(modbus_write_registers(ctx, 2048, 2, w), 2) << modbus_strerror(errno);
+    EXPECT_EQ(sim->Image().Get(2049), 0x1234);
+    EXPECT_EQ(sim->Image().Get(2050), 0x5678);
+    EXPECT_EQ(modbus_read_registers(ctx, 16383, 2, v), -1);  // past the last register
+    EXPECT_EQ(errno, EMBXILADD);
+    const auto lines = sim->Log().Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "READ 1025 3");
+    EXPECT_EQ(lines[1], "READIN 5 1");
+    EXPECT_EQ(lines[2], "WRITE 2049 2");
+  }
+  std::unique_ptr<vantsim::Simulator> sim;
+  modbus_t* ctx = nullptr;
+};
+
+TEST_F(LibmodbusAgainstSimTest, Tcp) {
+  StartSim("tcp");
+  const std::string endpoint = sim->DevicePath();
+  const size_t colon = endpoint.rfind(':');
+  ctx = modbus_new_tcp(endpoint.substr(0, colon).c_str(), std::stoi(endpoint.substr(colon + 1)));
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
+  Exercise();
+}
+
+TEST_F(LibmodbusAgainstSimTest, Rtu) {
+  StartSim("rtu");
+  ctx = modbus_new_rtu(sim->DevicePath().c_str(), 9600, 'E', 8, 1);
+  ASSERT_NE(ctx, nullptr);
+  modbus_set_slave(ctx, 1);
+  modbus_set_response_timeout(ctx, 5, 0);
+  ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
+  Exercise();
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// The few socket operations the Modbus TCP link needs, on POSIX sockets:
+// a connect that never blocks the screen, and the texts of socket errors.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <string>
+
+#include "vantsw/comm/link.h"
+
+// Idle routine and argument called about every 10 ms while connecting.
+struct ConnectIdle {
+  LinkIdleRoutine routine = nullptr;
+  std::uintptr_t argument = 0;
+};
+
+struct PeerAddress {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+};
+
+// Resolves host (numeric IPv4 or IPv6 used as it stands, names through the
+// resolver) and connects to the first address that accepts, within
+// budget_ms in all. Returns a non-blocking socket and the peer's address,
+// or -1 with error set.
+int ConnectTcpHost(const std::string& host, int port, int budget_ms, ConnectIdle idle, PeerAddress* peer,
+                   std::string* error);
+
+// Connects a new non-blocking socket to a known address. -1 with error set
+// (and errno_out the cause) on failure.
+int ConnectTcpAddress(const PeerAddress& peer, int budget_ms, ConnectIdle idle, std::string* error,
+                      int* errno_out = nullptr);
+
+// Shuts the socket down both ways and closes it.
+void CloseTcpSocket(int fd);
+
+// The operator's text for a socket error after prefix ("Send ", "Recv "),
+// and whether the connection must be established again.
+std::string SocketErrorText(const char* prefix, int err, bool* reestablish);
