@@ -13,6 +13,7 @@
 #include "machine_link.h"
 #include "vantsim/simulator.h"
 #include "vantsw/comm/link.h"
+#include "vantsw/comm/link/framing.h"
 #include "vantsw/comm/link/link_queue.h"
 #include "vantsw/comm/link/link_state.h"
 #include "vantsw/comm/trace/link_trace.h"
@@ -239,6 +240,41 @@ TEST_F(TraceTest, GatewayLinesBothWaysAsTheyWent) {
   EXPECT_EQ(lines[0].bytes, Bytes(command.begin(), command.end()));
   EXPECT_EQ(lines[1].link + lines[1].direction + lines[1].check, "gatewayrecv-");
   EXPECT_EQ(lines[1].bytes, Bytes(reply.begin(), reply.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// A read of 10 registers at address 1 from slave 1, and its reply; then the
+// same reply with its CRC hit, which is marked.
+TEST_F(TraceTest, RtuFramesWithTheirCrcAndADamagedReplyMarked) {
+  MachineLink link;
+  link.h->link_type = kLinkModbusRtu;
+  link.h->framing_mode = 5;
+  link.h->reply_expected = 1;
+  link.Queue({0x03, 0x00, 0x00, 0x00, 0x0A}, std::string(1, '\x01'));
+  const Bytes sent = link.Wire();
+  const Bytes reply = {0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33};
+  link.Feed(reply);
+  PutToPool(WaitReply(link.h, 0));
+  Bytes damaged = reply;
+  damaged.back() ^= 0x01;
+  {
+    std::lock_guard<std::mutex> g(link.h->lock);
+    ShortReadDone(*link.h);  // the silence that ends a frame
+  }
+  link.Feed(damaged);
+
+  const std::vector<TraceLine> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u) << Show(lines);
+  EXPECT_EQ(lines[0].link + lines[0].direction + lines[0].check, "rtusentgood");
+  EXPECT_EQ(lines[0].bytes, (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD}));
+  EXPECT_EQ(lines[0].bytes, sent);
+  EXPECT_EQ(lines[1].direction + lines[1].check, "recvgood");
+  EXPECT_EQ(lines[1].bytes, reply);
+  EXPECT_EQ(lines[2].direction + lines[2].check, "recvBAD");
+  EXPECT_EQ(lines[2].bytes, damaged);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "vantsw/comm/modbus/modbus_framing.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "vantsw/comm/link/crc16.h"
 #include "vantsw/comm/link/link_queue.h"
 #include "vantsw/comm/link/link_state.h"
 #include "vantsw/comm/modbus/modbus_request.h"
+#include "vantsw/comm/trace/link_trace.h"
 
 namespace {
 
@@ -30,6 +33,33 @@ enum : uint8_t {
   kTxAsciiLf = 17,
 };
 
+// The trace sees frames whole: a sent frame is written out when it starts,
+// a received one when it ends (its bytes as the receiver stored them).
+void TraceRtu(TraceDirection direction, uint8_t address, const uint8_t* rest, size_t n, bool good) {
+  std::vector<uint8_t> frame{address};
+  frame.insert(frame.end(), rest, rest + n);
+  if (direction == TraceDirection::kSent) {
+    const uint16_t crc = Crc16(frame.data(), frame.size());
+    frame.push_back(static_cast<uint8_t>(crc));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+  }
+  TraceFrame(kLinkModbusRtu, direction, frame.data(), frame.size(), good);
+}
+
+// ASCII frames are traced as their characters; a received frame is shown
+// re-encoded from the bytes it decoded to (with its LRC), colon to line end.
+void TraceAscii(TraceDirection direction, const uint8_t* bytes, size_t n, bool add_lrc, bool good) {
+  std::string text = ":";
+  auto hex = [&](uint8_t b) {
+    text += "0123456789ABCDEF"[b >> 4];
+    text += "0123456789ABCDEF"[b & 0xF];
+  };
+  for (size_t i = 0; i < n; ++i) hex(bytes[i]);
+  if (add_lrc) hex(ModbusLrc(bytes, n));
+  text += "\r\n";
+  TraceFrame(kLinkModbusAscii, direction, reinterpret_cast<const uint8_t*>(text.data()), text.size(), good);
+}
+
 void DropFrame(LinkHandle& h) {
   PutToPool(h.rx_msg);
   h.rx_msg = nullptr;
@@ -48,6 +78,7 @@ uint8_t DigitValue(uint8_t c) {
 size_t RtuReceived(const LinkHandle& h) { return kDataAreaSize - h.rx_room; }
 
 void QueueRtuFrame(LinkHandle& h, size_t pdu_length) {
+  if (LinkTraceOn()) TraceRtu(TraceDirection::kReceived, h.rx_seq, h.rx_msg->data, pdu_length + 2, true);
   h.rx_msg->length = static_cast<uint16_t>(pdu_length);
   h.rx_msg->route[0] = h.rx_seq;
   QueueReply(h, h.rx_msg);
@@ -72,6 +103,7 @@ int RtuTransmitChar(LinkHandle& h) {
       h.tx_count = m->length;
       h.tx_check = Crc16Step(0xFFFF, m->route[0]);
       h.tx_state = kTxRtuData;
+      if (LinkTraceOn()) TraceRtu(TraceDirection::kSent, m->route[0], m->data, m->length, true);
       return m->route[0];
     }
     case kTxRtuData:
@@ -125,10 +157,12 @@ void RtuReceiveChar(LinkHandle& h, uint8_t byte) {
       const size_t n = RtuReceived(h);
       const int pdu = ModbusPduLengthFromHeader(h.rx_msg->data, n);
       if (pdu > 0 && n == static_cast<size_t>(pdu) + 2) {
-        if (h.rx_check == 0)
+        if (h.rx_check == 0) {
           QueueRtuFrame(h, static_cast<size_t>(pdu));
-        else
+        } else {
+          if (LinkTraceOn()) TraceRtu(TraceDirection::kReceived, h.rx_seq, h.rx_msg->data, n, false);
           DropFrame(h);
+        }
         // Whatever follows without a silence belongs to no frame of ours.
         h.rx_state = kRxRtuUntilSilence;
       }
@@ -144,10 +178,12 @@ void RtuSilence(LinkHandle& h) {
     // Only a frame whose length the function code does not give (or a
     // short one) is still open here.
     const size_t n = RtuReceived(h);
-    if (n > 2 && h.rx_check == 0)
+    if (n > 2 && h.rx_check == 0) {
       QueueRtuFrame(h, n - 2);
-    else
+    } else {
+      if (LinkTraceOn()) TraceRtu(TraceDirection::kReceived, h.rx_seq, h.rx_msg->data, n, false);
       DropFrame(h);
+    }
   }
   h.rx_state = kRxIdle;
 }
@@ -164,6 +200,11 @@ int AsciiTransmitChar(LinkHandle& h) {
       h.tx_count = static_cast<uint16_t>(2 * (m->length + 1));
       h.tx_check = 0;
       h.tx_state = kTxAsciiDigits;
+      if (LinkTraceOn()) {
+        std::vector<uint8_t> frame{m->route[0]};
+        frame.insert(frame.end(), m->data, m->data + m->length);
+        TraceAscii(TraceDirection::kSent, frame.data(), frame.size(), true, true);
+      }
       return ':';
     }
     case kTxAsciiDigits: {
@@ -233,6 +274,10 @@ void AsciiReceiveChar(LinkHandle& h, uint8_t byte) {
   const size_t digits = 2 * kDataAreaSize - h.rx_room;
   const size_t n = digits / 2;
   const bool ended = byte < 0x20;
+  if (LinkTraceOn()) {
+    const bool good = ended && n > 2 && digits % 2 == 0 && (h.rx_check & 0xFF) == 0;
+    TraceAscii(TraceDirection::kReceived, h.rx_msg->data, n, false, good);
+  }
   if (ended && n > 2 && digits % 2 == 0) {
     if ((h.rx_check & 0xFF) == 0) {
       MessageBuffer* m = h.rx_msg;

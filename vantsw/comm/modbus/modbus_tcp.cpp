@@ -1,4 +1,5 @@
 #include "vantsw/comm/modbus/modbus_tcp.h"
+#include "vantsw/comm/trace/link_trace.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -194,6 +195,7 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
     SetLinkError(h, "Send The socket is not connected");
     return 0;
   }
+  if (LinkTraceOn()) TraceFrame(kLinkModbusTcp, TraceDirection::kSent, request, kMbapHeaderSize + pdu, true);
   if (!SendAll(h, s, request, kMbapHeaderSize + pdu)) return 0;
 
   uint8_t frame[kModbusTcpReceiveSize];
@@ -201,6 +203,7 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
   int tries = h->reply_timeout;
   for (;;) {
     if (!ReceiveFrame(h, s, frame, &got, &tries)) return 0;
+    if (LinkTraceOn()) TraceFrame(kLinkModbusTcp, TraceDirection::kReceived, frame, got, true);
     // Replies to earlier requests (that timed out) are skipped; the 16-bit
     // counter wraps, so "earlier" is a signed distance.
     const uint16_t id = static_cast<uint16_t>(frame[0] << 8 | frame[1]);
