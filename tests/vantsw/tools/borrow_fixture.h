@@ -1,0 +1,37 @@
+// The terminal emulator and the firmware download borrow the link's port:
+// a fresh toolkit on an in-memory console, the link setup state reset, and
+// a fake link layer that counts what was closed and opened.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vantsw/comm/link_handle.h"
+#include "vantsw/comm/setup/link_setup.h"
+#include "vantsw/ui/memory_console.h"
+#include "vantsw/ui/screen.h"
+
+struct FakeLinkLayer {
+  std::vector<std::string> opened;  // ports of the Sy/Max links opened
+  int closes = 0;
+  LinkHandle handles[8];
+
+  static FakeLinkLayer& Get();
+  static LinkApi Api();
+};
+
+class BorrowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A link open on the port at index `port` of the list, as at start-up.
+  void OpenLinkOn(uint16_t port);
+  // Some run of text the program wrote to the console contains `text`.
+  bool Shown(const std::string& text) const;
+
+  MemoryConsole console;
+  FakeLinkLayer& links = FakeLinkLayer::Get();
+};
