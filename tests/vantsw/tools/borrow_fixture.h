@@ -22,6 +22,13 @@ struct FakeLinkLayer {
   static LinkApi Api();
 };
 
+// Remembers the toolkit's Ctrl-C switch.
+class SwitchConsole : public MemoryConsole {
+ public:
+  void SetInterruptKey(bool ends_program) override { ctrlCEnds = ends_program; }
+  bool ctrlCEnds = true;
+};
+
 class BorrowTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -32,6 +39,6 @@ class BorrowTest : public ::testing::Test {
   // Some run of text the program wrote to the console contains `text`.
   bool Shown(const std::string& text) const;
 
-  MemoryConsole console;
+  SwitchConsole console;
   FakeLinkLayer& links = FakeLinkLayer::Get();
 };

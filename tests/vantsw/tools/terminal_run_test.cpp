@@ -144,6 +144,7 @@ class TerminalRunTest : public BorrowTest {
 
 TEST_F(TerminalRunTest, TypedBytesReachTheDeviceUnchanged) {
   term.WaitFor("To send hex sequence");
+  term.Do([&] { EXPECT_FALSE(console.ctrlCEnds) << "Ctrl-C is a key while the terminal runs"; });
   term.Type(std::string("a\x03\x1b\x7f\r\x1a", 6));
   term.Type(std::string(1, '\0'));
   term.Key(0xE9);
@@ -154,6 +155,7 @@ TEST_F(TerminalRunTest, TypedBytesReachTheDeviceUnchanged) {
   EXPECT_EQ(Received(), std::string("a\x03\x1b\x7f\r\x1a\0\xe9\x1bOP\x1bOQ\x1bOR\x1bOSz", 21));
   EXPECT_NE(term.output.find("NOTE: The terminal emulator is using " + pty->SlavePath()), std::string::npos);
   EXPECT_FALSE(term.plain) << "the full-screen display is back";
+  EXPECT_TRUE(console.ctrlCEnds);
   EXPECT_TRUE(FullRedrawPending()) << "the menus are drawn again at the next refresh";
 }
 
