@@ -1,5 +1,7 @@
 #include "borrow_fixture.h"
 
+#include "vantsw/ui/hotkeys.h"
+
 FakeLinkLayer& FakeLinkLayer::Get() {
   static FakeLinkLayer layer;
   return layer;
@@ -27,6 +29,14 @@ void BorrowTest::SetUp() {
   links.closes = 0;
   ::Setup().link = FakeLinkLayer::Api();
   ::Setup().record.connection_type = kConnSyMax;
+  probed.clear();
+  AddHotKey(kKeyF6, [this](int, int) {
+    for (int r = 0; r < kScreenRows; ++r) {
+      std::string row;
+      for (int c = 0; c < kShownCols; ++c) row += static_cast<char>(ShadowChar(r, c));
+      probed.push_back(row);
+    }
+  });
 }
 
 void BorrowTest::TearDown() {
@@ -44,5 +54,7 @@ void BorrowTest::OpenLinkOn(uint16_t port) {
 bool BorrowTest::Shown(const std::string& text) const {
   for (const MemoryConsole::Run& run : console.Runs())
     if (run.text.find(text) != std::string::npos) return true;
+  for (const std::string& row : probed)
+    if (row.find(text) != std::string::npos) return true;
   return false;
 }

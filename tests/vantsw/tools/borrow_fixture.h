@@ -36,8 +36,10 @@ class BorrowTest : public ::testing::Test {
 
   // A link open on the port at index `port` of the list, as at start-up.
   void OpenLinkOn(uint16_t port);
-  // Some run of text the program wrote to the console contains `text`.
+  // Some run of text the program wrote to the console, or a row the probe
+  // key (F6) saw, contains `text`.
   bool Shown(const std::string& text) const;
+  std::vector<std::string> probed;
 
   SwitchConsole console;
   FakeLinkLayer& links = FakeLinkLayer::Get();
