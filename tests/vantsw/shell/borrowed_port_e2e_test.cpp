@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "background_process.h"
@@ -115,8 +117,10 @@ TEST_F(BorrowedPortTest, TerminalEmulatorTalksToTheDeviceAndComesBack) {
   tmux.Send("C-c");
   tmux.Send("F1");
   tmux.Send("z");
-  ASSERT_TRUE(tmux.WaitFor("z")) << tmux.Capture();
-  EXPECT_EQ(ReadFile(dir / "device.log"), "RX 68\nRX 69\nRX 0D\nRX 03\nRX 1B\nRX 4F\nRX 50\nRX 7A\n");
+  const std::string typed = "RX 68\nRX 69\nRX 0D\nRX 03\nRX 1B\nRX 4F\nRX 50\nRX 7A\n";
+  for (int i = 0; i < 400 && ReadFile(dir / "device.log") != typed; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadFile(dir / "device.log"), typed);
 
   tmux.Send("C-End");
   ASSERT_NO_FATAL_FAILURE(ExpectMenuIntact(tmux));
