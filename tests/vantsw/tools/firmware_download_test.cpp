@@ -252,6 +252,18 @@ TEST_F(DownloadTest, EscInThePickerLeavesTheLinkAlone) {
   EXPECT_EQ(PopupCount(), 0);
 }
 
+TEST_F(DownloadTest, FileThatCannotBeReadIsPickedAgain) {
+  StartLoader();
+  fs::create_directory(dir / "FW.VLD");
+  console.Type("FW\r");
+  console.Press({kInputF10});
+  console.Type("\x1b");
+  DownloadFirmwareCommand();
+  EXPECT_TRUE(Shown("Can't open file \"FW.VLD\" for read."));
+  EXPECT_EQ(links.closes, 0) << "Esc in the second pick leaves the link alone";
+  EXPECT_TRUE(line->Requests().empty());
+}
+
 TEST_F(DownloadTest, PortThatCannotBeOpenedStillReconnects) {
   ::Setup().ports = {"/dev/vant-no-such-tty"};
   OpenLinkOn(0);
