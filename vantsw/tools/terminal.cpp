@@ -1,5 +1,6 @@
 #include "vantsw/tools/terminal.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,7 @@ class Terminal {
         continue;
       }
       if (key < kPrefixedKey) SendByte(static_cast<uint8_t>(key));
-      else PrefixedKey(key & 0xFF);
+      else FunctionKey(key & 0xFF);
     }
     return End();
   }
@@ -119,7 +120,7 @@ class Terminal {
     }
   }
 
-  void PrefixedKey(int scan) {
+  void FunctionKey(int scan) {
     switch (scan) {
       case kScanF1: return SendText("\x1bOP");
       case kScanF2: return SendText("\x1bOQ");
@@ -235,7 +236,7 @@ class Terminal {
     for (;;) {
       const int key = io_.WaitKey();
       if (key == '\r' || key == '\n') break;
-      if (key == ::PrefixedKey(kScanCtrlEnd)) {
+      if (key == PrefixedKey(kScanCtrlEnd)) {
         // Only a terminal that has gone away sends this while a line is
         // typed; nothing more can come.
         exit_ = true;
