@@ -1,6 +1,7 @@
 #include "vantsw/tools/terminal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@ namespace {
 // Typed lines (hex codes, capture path) fit 79 characters; more are not
 // taken.
 constexpr size_t kLineBuffer = 80;
+// Longest time received output waits in the buffers while bytes keep coming.
+constexpr auto kShowEvery = std::chrono::milliseconds(20);
 
 const char kExitLine[] = "Type contrl-End to exit terminal.  Type F7 to begin capture to a file.\n";
 const char kSetupLine[] = "Type F9 to change terminal communication setup.\n";
@@ -108,16 +111,23 @@ class Terminal {
     const int status = SioRead(port_, 0, 0, 0, &byte, 1, &n);
     if (n == 1) {
       Output(FormatReceived(byte, &display_));
+      // A device that never pauses must still be seen as it talks.
+      if (std::chrono::steady_clock::now() - lastFlush_ > kShowEvery) ShowOutput();
       return;
     }
     // The line is quiet: show what came.
-    io_.Flush();
-    if (capture_) std::fflush(capture_);
+    ShowOutput();
     if (status != kSioOk && status != kSioTimeout) {
       // The device went away (an adapter pulled): reading on would spin.
       Print("\nPort \"%s\" failed. Type F9 to change terminal communication setup.\n", TerminalPort().c_str());
       ClosePort();
     }
+  }
+
+  void ShowOutput() {
+    io_.Flush();
+    if (capture_) std::fflush(capture_);
+    lastFlush_ = std::chrono::steady_clock::now();
   }
 
   void FunctionKey(int scan) {
@@ -278,6 +288,7 @@ class Terminal {
   ReceivedDisplay display_;
   std::FILE* capture_ = nullptr;
   std::string capturePath_;
+  std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ class BorrowedPortTest : public ::testing::Test {
 
   // Starts vantsim with these arguments on dir/device.tty and writes a
   // setup file whose link and terminal both use that port.
-  void StartDevice(std::vector<std::string> args) {
+  void StartDevice(std::vector<std::string> args, uint16_t termDataBits = 1) {
     args.insert(args.begin(), VANTSIM_BIN);
     args.insert(args.end(), {"--link", tty});
     device = std::make_unique<BackgroundProcess>(args, (dir / "device.out").string());
@@ -65,6 +65,7 @@ class BorrowedPortTest : public ::testing::Test {
     record.link_port = index;
     record.term_port = index;
     record.term_parity = 0;
+    record.term_data_bits = termDataBits;
     ASSERT_EQ(StoreSetupRecord((dir / kSetupFileName).string(), record), SetupStore::kOk);
   }
 
@@ -134,6 +135,24 @@ TEST_F(BorrowedPortTest, TerminalEmulatorTalksToTheDeviceAndComesBack) {
   tmux.Send("F10");
   ASSERT_NO_FATAL_FAILURE(ExpectMenuIntact(tmux));
   QuitAndCheckTheTerminal(tmux);
+}
+
+TEST_F(BorrowedPortTest, PortThatRefusesItsSettingsEndsWithTheTerminalGivenBack) {
+  // A damaged setup asks for 9 data bits, which no port takes: the program
+  // ends, as it does for every refused setting, but gives the terminal
+  // back before it says why.
+  ASSERT_NO_FATAL_FAILURE(StartDevice({"--echo"}, 2));
+  TmuxSession tmux(Command());
+  ASSERT_TRUE(tmux.WaitFor("CONFIGURATION AND UTILITY SOFTWARE")) << tmux.Capture();
+  tmux.Send("u");
+  ASSERT_TRUE(tmux.WaitFor("BBS terminal emulator")) << tmux.Capture();
+  tmux.Send("b");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
+  const std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("SetCommState (in _setuart (in nt_sio.c)) returned failure"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("EXIT=1"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("oNline"), std::string::npos) << screen;
+  EXPECT_EQ(ReadFile(dir / "before"), ReadFile(dir / "after")) << "terminal modes given back";
 }
 
 void Put32(std::string& out, uint32_t v) {
