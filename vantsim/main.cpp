@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "vantsim/echo/echo_engine.h"
 #include "vantsim/sim_options.h"
 #include "vantsim/simulator.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     return 2;
 #endif
   }
+
+  if (argc > 1 && std::strcmp(argv[1], "--echo") == 0) return vantsim::EchoMain(argc, argv);
 
   vantsim::SimOptions options;
   std::string error;

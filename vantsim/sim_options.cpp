@@ -50,6 +50,7 @@ const char* UsageText() {
   return
       "Usage: vantsim [OPTIONS]\n"
       "       vantsim --loader [LOADER OPTIONS]\n"
+      "       vantsim --echo [ECHO OPTIONS]   (a device console, see --echo --help)\n"
       "Simulates a VANT module at the far end of a serial line. Creates a\n"
       "pseudo-terminal, prints its device path on the first line of standard\n"
       "output and serves the module's registers on it until interrupted.\n"

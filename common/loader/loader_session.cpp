@@ -193,7 +193,7 @@ std::string LoaderSession::ReadLine(int timeout_ms) {
 }
 
 int LoaderSession::SendCommand(const std::string& command, int timeout_ms) {
-  FlushInput();
+  if (style_.flush_before_command) FlushInput();
   for (int attempt = 0; attempt < options_.retries && !port_failed_;
        ++attempt) {
     Trace("=>%s\n", command.c_str());
@@ -206,7 +206,7 @@ int LoaderSession::SendCommand(const std::string& command, int timeout_ms) {
       return DigitValue(reply[0]) * 16 + DigitValue(reply[1]);
     Trace("Rejecting Reply:%s<=\n",
           std::string(reinterpret_cast<char*>(reply), n).c_str());
-    FlushInput();
+    FlushInput(true, style_.retry_flush_ms);
   }
   return kNoReply;
 }
@@ -214,8 +214,9 @@ int LoaderSession::SendCommand(const std::string& command, int timeout_ms) {
 bool LoaderSession::QueryModule(const std::string& command, const char* label,
                                 int timeout_ms) {
   reply_.clear();
-  for (int attempt = 0; attempt < options_.retries && !port_failed_;
-       ++attempt) {
+  if (style_.flush_before_query) FlushInput();
+  const int attempts = style_.query_attempts ? style_.query_attempts : options_.retries;
+  for (int attempt = 0; attempt < attempts && !port_failed_; ++attempt) {
     Trace("=>%s\n", command.c_str());
     if (!WriteText(command)) break;
     reply_ = ReadLine(timeout_ms);
@@ -223,12 +224,12 @@ bool LoaderSession::QueryModule(const std::string& command, const char* label,
       if (label) Log("%s \"%s\"", label, reply_.c_str());
       if (command == ":N\r")
         view_.SetModuleLine("Connected module is " + reply_);
-      FlushInput();
+      FlushInput(true, style_.retry_flush_ms);
       return true;
     }
     FlushInput();
   }
-  if (label) Error("Module not responding.");
+  if (label) Error("%s", style_.not_responding);
   return false;
 }
 

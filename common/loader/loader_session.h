@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/loader/exchange_style.h"
 #include "common/loader/loader_view.h"
 #include "common/loader/run_options.h"
 #include "common/serial/serial_port.h"
@@ -86,6 +87,17 @@ class LoaderSession {
   // "Flushing Rx:%s<=\n".
   void FlushInput(bool log = true, int timeout_ms = 100);
 
+  // A port opened and set up elsewhere (the utility opens it through its
+  // own serial layer); ReleasePort hands it back without closing it.
+  void AdoptPort(std::unique_ptr<serial::SerialPort> port) {
+    ClosePort();
+    port_ = std::move(port);
+    port_failed_ = false;
+    fast_ = false;
+  }
+  std::unique_ptr<serial::SerialPort> ReleasePort() { return std::move(port_); }
+  void SetStyle(const ExchangeStyle& style) { style_ = style; }
+
   bool Fast() const { return fast_; }
   void SetFast(bool on) { fast_ = on; }
 
@@ -117,6 +129,7 @@ class LoaderSession {
   bool fast_ = false;
   bool port_failed_ = false;
   std::string reply_;
+  ExchangeStyle style_;
 };
 
 }  // namespace loader

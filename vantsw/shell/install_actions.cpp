@@ -14,6 +14,9 @@
 #include "vantsw/shell/menu_tree.h"
 #include "vantsw/shell/module_access.h"
 #include "vantsw/shell/shell_state.h"
+#include "vantsw/tools/firmware_download.h"
+#include "vantsw/tools/terminal.h"
+#include "vantsw/ui/error_window.h"
 #include "vantsw/ui/print/print_screen.h"
 
 namespace {
@@ -59,6 +62,18 @@ void FetchMemory() {
   TheConfig().WorkingToMemory();
 }
 
+// The download borrows the link's serial port, so only the connections on
+// a COM: port (Sy/Max, net-to-net, gateway) have one to lend.
+void DownloadFirmware() {
+  if (!EnsureLink()) return;
+  if (Setup().record.connection_type > kConnGateway) {
+    ErrorWindow("Connection must be COM: port");
+    return;
+  }
+  DownloadFirmwareCommand();
+  if (!CurrentLink()) ConnectLink();
+}
+
 }  // namespace
 
 void InstallVantswActions() {
@@ -84,6 +99,9 @@ void InstallVantswActions() {
   RegisterMenuAction(kOfflinePrint, vantsw::config::PrintConfigurationInMemory);
   RegisterMenuAction(kOfflineDelete, vantsw::config::DeleteConfigurationFile);
   RegisterMenuAction(kOfflineOptimize, vantsw::config::OptimizeMapInMemory);
+
+  RegisterMenuAction(kUtilityDownload, DownloadFirmware);
+  RegisterMenuAction(kUtilityTerminal, [] { SetCurrentLink(RunTerminal()); });
 
   RegisterMenuAction(kSetupComms, [] { ConfigureThisComputer(); });
   RegisterMenuAction(kSetupTerminal, [] { ConfigureTerminal(1); });

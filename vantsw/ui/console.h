@@ -57,4 +57,15 @@ class Console {
   // The next key: a byte 0..255 or an InputKey value. Blocks until one
   // arrives.
   virtual int ReadInput() = 0;
+
+  // Ctrl-C ends the program (the default) or, switched off, arrives as the
+  // byte 3 like any control character, for a terminal emulator that sends
+  // it on to a device.
+  virtual void SetInterruptKey(bool ends_program) { (void)ends_program; }
+  // Leave the full-screen display for plain output on the terminal, and
+  // come back. While suspended the terminal belongs to the caller, which
+  // may change its modes; Resume and Close put them back, and Resume
+  // repaints every cell.
+  virtual void Suspend() {}
+  virtual void Resume() {}
 };

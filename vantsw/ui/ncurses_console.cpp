@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -22,8 +23,15 @@
 namespace {
 constexpr int kRows = 25, kCols = 80;
 
+// The terminal modes found when the full-screen display was suspended: a
+// signal that ends the program then must undo what the plain-output user
+// (the terminal emulator's raw keyboard) set.
+struct termios g_suspendedModes;
+std::atomic<bool> g_suspended{false};
+
 void RestoreTerminal() {
   if (!isendwin()) endwin();
+  else if (g_suspended) tcsetattr(STDIN_FILENO, TCSANOW, &g_suspendedModes);
 }
 
 class NcursesConsole : public Console {
@@ -76,7 +84,7 @@ class NcursesConsole : public Console {
     meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
-    KeepInterruptKey();
+    ApplyInterruptKey();
     if (has_colors()) {
       start_color();
       colors_ = COLORS;
@@ -89,6 +97,11 @@ class NcursesConsole : public Console {
   void Close() override {
     if (!screen_) return;
     DisarmTerminalGuard();
+    if (suspended_) {
+      tcsetattr(STDIN_FILENO, TCSANOW, &g_suspendedModes);
+      suspended_ = false;
+      g_suspended = false;
+    }
     curs_set(1);
     endwin();
     delscreen(screen_);
@@ -161,14 +174,45 @@ class NcursesConsole : public Console {
     }
   }
 
+  void SetInterruptKey(bool ends_program) override {
+    interruptEnds_ = ends_program;
+    if (screen_ && !suspended_) ApplyInterruptKey();
+  }
+
+  void Suspend() override {
+    if (!screen_ || suspended_) return;
+    refresh();
+    endwin();
+    std::fflush(stdout);
+    tcgetattr(STDIN_FILENO, &g_suspendedModes);
+    suspended_ = true;
+    g_suspended = true;
+  }
+
+  void Resume() override {
+    if (!screen_ || !suspended_) return;
+    std::fflush(stdout);
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_suspendedModes);
+    suspended_ = false;
+    g_suspended = false;
+    // The terminal was written around curses: nothing it shows is known.
+    clearok(curscr, TRUE);
+    if (!small_)
+      for (int i = 0; i < kRows * kCols; ++i) DrawCell(i / kCols, i % kCols);
+    curs_set(visible_ ? (block_ ? 2 : 1) : 0);
+    Flush();
+  }
+
  private:
   // Raw mode would turn Ctrl-C into an ordinary key; the operator expects it
   // to end the program, and the terminal guard then gives the terminal back.
+  // The terminal emulator switches that off to send the byte on.
   // Ctrl-Z and Ctrl-\ stay ordinary keys (the terminal emulator sends them).
-  void KeepInterruptKey() {
+  void ApplyInterruptKey() {
     struct termios t;
     if (tcgetattr(STDIN_FILENO, &t) != 0) return;
-    t.c_lflag |= ISIG;
+    if (interruptEnds_) t.c_lflag |= ISIG;
+    else t.c_lflag &= ~ISIG;
     t.c_cc[VQUIT] = _POSIX_VDISABLE;
     t.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(STDIN_FILENO, TCSANOW, &t);
@@ -303,6 +347,8 @@ class NcursesConsole : public Console {
   std::map<int, short> pairs_;
   int nextPair_ = 1;
   int pending_ = kInputNone;
+  bool interruptEnds_ = true;
+  bool suspended_ = false;
   int cursorRow_ = 0, cursorCol_ = 0;
   bool visible_ = false, block_ = false;
   unsigned char chars_[kRows * kCols];

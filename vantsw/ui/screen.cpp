@@ -40,3 +40,7 @@ void ScreenExit() {
 }
 
 Console* ActiveConsole() { return Screen().console; }
+
+void CtrlCEndsProgram(int on) {
+  if (Screen().console) Screen().console->SetInterruptKey(on != 0);
+}

@@ -34,6 +34,9 @@ void ScreenReset();
 // around the toolkit, like a terminal emulator; call RequestFullRedraw
 // afterwards.
 Console* ActiveConsole();
+// Ctrl-C ends the program (on, the default) or is typed as the byte 3
+// (off: the terminal emulator sends it to its device).
+void CtrlCEndsProgram(int on);
 
 void PutText(const char* text, int row, int col, int width, int fill, uint32_t flags);
 // printf into a 136-byte buffer, then PutText. Longer results are cut.

@@ -87,6 +87,19 @@ TEST_F(InstalledShellTest, OptionEditsInMemoryMakeQuitAskUntilWritten) {
   EXPECT_EQ(TheConfig().configChanged, 1);
 }
 
+TEST_F(InstalledShellTest, DownloadNeedsALinkOnAComPort) {
+  ::Setup().record.connection_type = kConnModbusTcp;
+  static int closes;
+  closes = 0;
+  ::Setup().link.close = [](LinkHandle*) { return ++closes; };
+  console.Type("ud");
+  console.Press({kInputF1 + 8, kInputF10, 'q'});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(seen.find("Connection must be COM: port"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("DOWNLOAD NEW FIRMWARE TO VANT"), std::string::npos) << seen;
+  EXPECT_EQ(closes, 1) << "only the shut-down closed the link";
+}
+
 TEST_F(InstalledShellTest, ItemsWithoutAFunctionStillSaySo) {
   console.Type("uv");
   console.Press({kInputF1 + 8, kInputF10, 'q'});
