@@ -15,9 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -99,11 +101,21 @@ class PtyShell {
     if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return -1;
     return WaitForKeyRead();
   }
-  // Bytes received in `ms` milliseconds without a key.
+  // Types `bytes` without waiting for anything (a screen that polls for
+  // keys never blocks, so no note comes).
+  void Type(const std::string& bytes) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) started_ = false;
+  }
+  // Bytes received in the next `ms` milliseconds.
   long Idle(int ms) {
     received_.clear();
-    struct pollfd p = {master_, POLLIN, 0};
-    if (poll(&p, 1, ms) > 0) Drain();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      struct pollfd p = {master_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) > 0) Drain();
+    }
     return static_cast<long>(received_.size());
   }
   const std::string& LastBytes() const { return received_; }

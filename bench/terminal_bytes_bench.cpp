@@ -12,8 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "common/serial/serial_port.h"
 #include "pty_shell.h"
+#include "vantsim/simulator.h"
+#include "vantsw/comm/setup/setup_file.h"
+#include "vantsw/comm/setup/setup_record.h"
 #include "vantsw/shell/install_actions.h"
 #include "vantsw/shell/shell.h"
 
@@ -49,23 +54,28 @@ std::string FiftyEntryFile() {
 }
 
 // A scratch folder holding MAP50.VTM, and vantsw started in it up to the
-// menu bar (no setup file: F10 for the error, Esc for the link form).
+// menu bar (no setup file: F10 for the error, Esc for the link form). With
+// `online`, a simulated module on a pseudo-terminal holds the same
+// configuration and a setup file points vantsw at it.
 class Tour {
  public:
-  Tour() {
+  explicit Tour(bool online = false) {
     char pattern[] = "/tmp/vant-bench-XXXXXX";
     if (!mkdtemp(pattern)) return;
     dir_ = pattern;
-    std::ofstream(fs::path(dir_) / "MAP50.VTM", std::ios::binary) << FiftyEntryFile();
+    const fs::path file = fs::path(dir_) / "MAP50.VTM";
+    std::ofstream(file, std::ios::binary) << FiftyEntryFile();
+    if (online && !StartModule(file.string())) return;
     shell_ = std::make_unique<pty_shell::PtyShell>(dir_, [](Console* console) {
       InstallVantswActions();
       const char* argv[] = {"vantsw", nullptr};
       return RunShell(console, 1, argv);
     });
-    ok_ = shell_->Started() && Key(kF10) > 0 && Key(kEsc) > 0;
+    ok_ = shell_->Started() && (online || (Key(kF10) > 0 && Key(kEsc) > 0));
   }
   ~Tour() {
     shell_.reset();
+    if (sim_) sim_->Stop();
     if (!dir_.empty()) fs::remove_all(dir_);
   }
   bool ok() const { return ok_; }
@@ -81,6 +91,7 @@ class Tour {
     return n;
   }
   long Idle(int ms) { return shell_->Idle(ms); }
+  void Type(const std::string& bytes) { shell_->Type(bytes); }
   // Reads MAP50 (oFfline, Read from disk) and opens the configuration
   // screen (oFfline, Edit configuration in memory); returns the bytes of
   // that screen's draw.
@@ -93,7 +104,29 @@ class Tour {
   }
 
  private:
+  bool StartModule(const std::string& vtm) {
+    vantsim::SimOptions options;
+    options.vtm = vtm;
+    options.pacing.fast = true;
+    sim_ = std::make_unique<vantsim::Simulator>(options);
+    std::string error;
+    if (!sim_->Open(&error) || !sim_->Start()) {
+      sim_.reset();
+      return false;
+    }
+    setenv("VANT_SERIAL_PORTS", sim_->DevicePath().c_str(), 1);
+    const std::vector<std::string> ports = serial::EnumerateSerialPorts();
+    size_t index = 0;
+    while (index < ports.size() && ports[index] != sim_->DevicePath()) ++index;
+    SetupRecord record = DefaultSetupRecord();
+    record.connection_type = kConnSyMax;
+    record.link_port = static_cast<uint16_t>(index);
+    return index < ports.size() &&
+           StoreSetupRecord((fs::path(dir_) / kSetupFileName).string(), record) == SetupStore::kOk;
+  }
+
   std::string dir_;
+  std::unique_ptr<vantsim::Simulator> sim_;
   std::unique_ptr<pty_shell::PtyShell> shell_;
   bool ok_ = false;
 };
@@ -161,6 +194,23 @@ void BM_TerminalBytesConfigScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TerminalBytesConfigScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The online configuration screen reads the option words and the scan
+// time back all the time, and turns the link's spinner while it waits for
+// each reply: with nothing changing on the module, what it sends is the
+// spinner, at most one update a frame.
+void BM_TerminalBytesOnlineConfigScreen(benchmark::State& state) {
+  for (auto _ : state) {
+    Tour tour(true);
+    if (!tour.ok()) return state.SkipWithError("vantsw did not reach the menu with a simulated module");
+    tour.Key("n");
+    tour.Type(kEnter);  // Edit configuration: fetches, then polls for keys
+    const long enter = tour.Idle(8000);
+    Count(state, "enter_8s", enter);
+    Count(state, "polling_2s", tour.Idle(2000));
+  }
+}
+BENCHMARK(BM_TerminalBytesOnlineConfigScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TerminalBytesMapEditor(benchmark::State& state) {
   for (auto _ : state) {
