@@ -31,6 +31,7 @@ class NcursesConsole : public Console {
   NcursesConsole() {
     std::memset(chars_, ' ', sizeof chars_);
     std::memset(attrs_, 0x17, sizeof attrs_);
+    for (short& a : shown_) a = -1;
   }
   ~NcursesConsole() override { Close(); }
 
@@ -314,28 +315,38 @@ class NcursesConsole : public Console {
 
   bool Blank(int i, int cursor) const { return (chars_[i] == ' ' || chars_[i] == 0) && i != cursor; }
 
-  // A blank shows only its background, so blanks between two inked cells
-  // take the colours of the inked cell before them when its background is
-  // the same: the separators between a row's fields then cost no colour
-  // change. ncurses switches both colours at every change of pair, so each
-  // one saved is about ten bytes. Blanks at the end of a row keep their own
-  // colours, so that recolouring a field does not rewrite the rest of its
-  // row.
+  // A blank shows only its background, so its foreground is ours to choose.
+  // ncurses switches both colours at every change of colour pair (about ten
+  // bytes), so a blank takes colours that save a switch: between two inked
+  // cells, those of the cell on its left or else of the inked cell after
+  // it; after the last inked cell of a row, those of the cell on its left
+  // or else the ones it already shows, so that moving a highlight does not
+  // rewrite the row's empty end. Blanks before the first inked cell keep
+  // their own (taking a neighbour's would rewrite them whenever a popup
+  // over that neighbour opens or closes). The background never changes.
   void DrawRow(int row, int cursor) {
     const int first = row * kCols;
-    bool inkAfter[kCols];
-    bool ink = false;
+    int nextInk[kCols];
+    int ink = -1;
     for (int c = kCols - 1; c >= 0; --c) {
-      inkAfter[c] = ink;
-      if (!Blank(first + c, cursor)) ink = true;
+      nextInk[c] = ink;
+      if (!Blank(first + c, cursor)) ink = attrs_[first + c];
     }
-    int inkAttr = -1;
+    bool inkBefore = false;
+    int before = -1;  // the colours given to the cell on the left
     for (int c = 0; c < kCols; ++c) {
-      int attr = attrs_[first + c];
-      if (!Blank(first + c, cursor))
-        inkAttr = attr;
-      else if (inkAttr >= 0 && inkAfter[c] && (inkAttr & 0xF0) == (attr & 0xF0))
-        attr = inkAttr;
+      const int own = attrs_[first + c];
+      auto fits = [own](int a) { return a >= 0 && (a & 0xF0) == (own & 0xF0); };
+      int attr = own;
+      if (!Blank(first + c, cursor)) {
+        inkBefore = true;
+      } else if (inkBefore && nextInk[c] >= 0) {
+        attr = fits(before) ? before : fits(nextInk[c]) ? nextInk[c] : own;
+      } else if (inkBefore) {
+        attr = fits(before) ? before : fits(shown_[first + c]) ? shown_[first + c] : own;
+      }
+      shown_[first + c] = static_cast<short>(attr);
+      before = attr;
       DrawCell(row, c, attr);
     }
   }
@@ -391,6 +402,7 @@ class NcursesConsole : public Console {
   int shownShape_ = -1;  // what curs_set last set; -1 not known
   int drawnCursor_ = -1;  // the cursor cell of the last update, -1 hidden
   bool dirty_[kRows] = {};
+  short shown_[kRows * kCols];  // the colours each cell was last drawn in
   unsigned char chars_[kRows * kCols];
   unsigned char attrs_[kRows * kCols];
 };
