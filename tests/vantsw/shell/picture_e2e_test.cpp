@@ -240,6 +240,7 @@ TEST(PictureTest, RealTerminalShowsTheMemoryConsolesPictureAfterEveryKey) {
     ScreenReset();
     ShellReset();
     SetupReset();
+    vantsw::config::TheConfig().Reset();
     ASSERT_EQ(chdir(cwd), 0);
   }
   ASSERT_EQ(memory.shots.size(), keys.size() + 1) << "one key wait before each key and one after the last";
