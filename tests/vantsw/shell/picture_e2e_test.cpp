@@ -204,6 +204,10 @@ TEST(PictureTest, RealTerminalShowsTheMemoryConsolesPictureAfterEveryKey) {
   char pattern[] = "/tmp/vant-picture-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
+  struct RemoveOnExit {
+    fs::path path;
+    ~RemoveOnExit() { fs::remove_all(path); }
+  } cleanup{dir};
   std::ofstream(dir / "MAP50.VTM", std::ios::binary) << FiftyEntryFile();
 
   // No setup file: the error window, then the link form. Then menus and a
@@ -259,7 +263,6 @@ TEST(PictureTest, RealTerminalShowsTheMemoryConsolesPictureAfterEveryKey) {
     ASSERT_EQ(diff, "") << "after key " << k << (k ? std::string(" (") + keys[k - 1].tmux + ")" : "") << "\n"
                         << tmux.Capture();
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
