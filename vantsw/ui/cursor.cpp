@@ -24,8 +24,18 @@ void WriteRun(const char* text, int n) {
 
 void FlushOutput() {
   ScreenState& s = Screen();
-  if (s.console) s.console->Flush();
+  if (!s.console) return;
+  s.console->Flush();
+  s.lastFlush = s.now();
 }
+
+void FlushOutputIfDue() {
+  ScreenState& s = Screen();
+  if (s.now() - s.lastFlush >= kPollFlushInterval) FlushOutput();
+}
+
+void UpdateScreen() { FlushOutput(); }
+void UpdateScreenIfDue() { FlushOutputIfDue(); }
 
 void SetStyleAttr(int style) { Screen().attr = StyleAttribute(style); }
 void ResetAttr() { Screen().attr = kAttrNormal; }

@@ -11,7 +11,12 @@ int ReadKey(int wait) {
   if (!s.console) return wait < 0 ? kKeyEsc : 0;
   for (;;) {
     if (s.cursorVisible) s.console->MoveCursor(s.cursorRow, s.cursorCol);
-    s.console->Flush();
+    // The one place where the picture reaches the terminal: before waiting
+    // for a key, and (rate-limited) when a screen polls while it works.
+    if (wait < 0)
+      FlushOutput();
+    else
+      FlushOutputIfDue();
     // A poll never blocks, not even after skipping an ignored key.
     if (wait >= 0 && !s.console->KeyWaiting()) return 0;
     const int key = MapInputKey(s.console->ReadInput());

@@ -37,6 +37,7 @@ void MemoryConsole::ClearLog() {
   runs_.clear();
   writes_ = 0;
   beeps_ = 0;
+  flushes_ = 0;
 }
 
 int MemoryConsole::Open(std::string*) {

@@ -51,6 +51,8 @@ class MemoryConsole : public Console {
   const std::vector<Run>& Runs() const { return runs_; }
   int Writes() const { return writes_; }  // Write and Fill calls
   int Beeps() const { return beeps_; }
+  // Flush calls: how often the terminal would have been updated.
+  int Flushes() const { return flushes_; }
   void ClearLog();
   int CursorRow0() const { return cursorRow_; }
   int CursorCol0() const { return cursorCol_; }
@@ -65,7 +67,7 @@ class MemoryConsole : public Console {
   void MoveCursor(int row0, int col0) override;
   void SetCursorVisible(bool visible, bool block) override;
   void Beep() override;
-  void Flush() override {}
+  void Flush() override { ++flushes_; }
   int KeyWaiting() override;
   int ReadInput() override;
 
@@ -75,7 +77,7 @@ class MemoryConsole : public Console {
   uint8_t attrs_[kRows * kCols];
   std::deque<int> script_;
   std::vector<Run> runs_;
-  int writes_ = 0, beeps_ = 0;
+  int writes_ = 0, beeps_ = 0, flushes_ = 0;
   int cursorRow_ = 0, cursorCol_ = 0;
   bool cursorVisible_ = true;
   bool open_ = false;

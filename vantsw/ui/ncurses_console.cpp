@@ -39,6 +39,7 @@ class NcursesConsole : public Console {
   NcursesConsole() {
     std::memset(chars_, ' ', sizeof chars_);
     std::memset(attrs_, 0x17, sizeof attrs_);
+    for (short& a : shown_) a = -1;
   }
   ~NcursesConsole() override { Close(); }
 
@@ -88,6 +89,7 @@ class NcursesConsole : public Console {
     if (has_colors()) {
       start_color();
       colors_ = COLORS;
+      KeepResetsShort();
     }
     DefineExtraKeySequences();
     small_ = false;
@@ -103,19 +105,22 @@ class NcursesConsole : public Console {
       g_suspended = false;
     }
     curs_set(1);
+    shownShape_ = -1;
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
     std::fflush(stdout);
   }
 
+  // Write and Fill only record the cells; Flush, which the toolkit calls
+  // once before it waits for a key, draws the rows that changed.
   void Write(int row0, int col0, const char* text, int n, int attr) override {
     for (int i = 0; i < n; ++i) {
       const int c = col0 + i;
       if (row0 < 0 || row0 >= kRows || c < 0 || c >= kCols) continue;
       chars_[row0 * kCols + c] = static_cast<unsigned char>(text[i]);
       attrs_[row0 * kCols + c] = static_cast<unsigned char>(attr);
-      if (!small_) DrawCell(row0, c);
+      dirty_[row0] = true;
     }
   }
 
@@ -124,7 +129,7 @@ class NcursesConsole : public Console {
       if (i < 0) continue;
       chars_[i] = static_cast<unsigned char>(ch);
       attrs_[i] = static_cast<unsigned char>(attr);
-      if (!small_) DrawCell(i / kCols, i % kCols);
+      dirty_[i / kCols] = true;
     }
   }
 
@@ -133,20 +138,35 @@ class NcursesConsole : public Console {
     cursorCol_ = col0 < kCols ? col0 : kCols - 1;
   }
 
+  // Applied at the next Flush: a screen that hides the cursor while it
+  // draws and shows it again before the key wait sends nothing for it.
   void SetCursorVisible(bool visible, bool block) override {
     visible_ = visible;
     block_ = block;
-    if (screen_ && !small_) curs_set(visible ? (block ? 2 : 1) : 0);
   }
 
   void Beep() override {
     if (screen_) beep();
   }
 
+  // One update of the terminal with everything drawn since the last one:
+  // ncurses compares stdscr with what the terminal shows and sends only the
+  // cells that changed.
   void Flush() override {
     if (!screen_ || small_) return;
-    move(cursorRow_, cursorCol_);
-    refresh();
+    if (isendwin()) shownShape_ = -1;  // the terminal was given away meanwhile
+    const int shape = visible_ ? (block_ ? 2 : 1) : 0;
+    DrawChangedRows();
+    // Hidden before the update, shown after it: the operator never sees the
+    // cursor travel over the cells being drawn.
+    if (shape == 0) SetShape(0);
+    // A hidden cursor may stay wherever the update ends; moving it back to
+    // the start of the last field written costs bytes and shows nothing.
+    leaveok(stdscr, shape == 0 ? TRUE : FALSE);
+    if (shape != 0) move(cursorRow_, cursorCol_);
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (shape != 0) SetShape(shape);
   }
 
   int KeyWaiting() override {
@@ -222,6 +242,9 @@ class NcursesConsole : public Console {
   // One input, or kInputNone when a poll found nothing or a resize was
   // handled.
   int Read() {
+    // get_wch refreshes a window that was drawn on since its last refresh;
+    // staged, stdscr waits for Flush, so a poll does not send a picture.
+    wnoutrefresh(stdscr);
     wint_t wch = 0;
     const int rc = get_wch(&wch);
     if (rc == ERR) return kInputNone;
@@ -255,7 +278,7 @@ class NcursesConsole : public Console {
     const bool small = LINES < kRows || COLS < kCols;
     if (small) {
       small_ = true;
-      curs_set(0);
+      SetShape(0);
       erase();
       mvaddstr(0, 0, "Terminal too small: vantsw needs 80 x 25.");
       if (LINES > 1) mvaddstr(1, 0, "Enlarge the window to go on.");
@@ -264,10 +287,24 @@ class NcursesConsole : public Console {
     }
     small_ = false;
     erase();
-    for (int i = 0; i < kRows * kCols; ++i) DrawCell(i / kCols, i % kCols);
-    curs_set(visible_ ? (block_ ? 2 : 1) : 0);
+    for (bool& d : dirty_) d = true;
     Flush();
   }
+
+  // curs_set writes to the terminal at once, so only a change is sent.
+  void SetShape(int shape) {
+    if (shape == shownShape_) return;
+    curs_set(shape);
+    shownShape_ = shape;
+  }
+
+  // With the terminal's default colours as colour pair 0, every return to
+  // normal attributes (ncurses makes one after each update, and wherever
+  // attributes are switched off) is a plain reset instead of a reset
+  // followed by white on black. Every cell of the 80 x 25 screen has a
+  // pair of its own; ncurses clears the terminal in its default colours,
+  // so the cells around the screen look as they did.
+  void KeepResetsShort() { use_default_colors(); }
 
   short PairFor(int attr) {
     auto it = pairs_.find(attr);
@@ -301,11 +338,68 @@ class NcursesConsole : public Console {
     return a;
   }
 
-  void DrawCell(int row, int col) {
+  // Rows written since the last update go to stdscr whole; ncurses then
+  // sends only the cells that differ from what the terminal shows. The
+  // cursor cell is drawn as it is (some terminals colour a block cursor
+  // with the cell's foreground), so a row is redrawn when the cursor
+  // enters or leaves it.
+  void DrawChangedRows() {
+    const int cursor = visible_ ? cursorRow_ * kCols + cursorCol_ : -1;
+    if (cursor != drawnCursor_) {
+      if (drawnCursor_ >= 0) dirty_[drawnCursor_ / kCols] = true;
+      if (cursor >= 0) dirty_[cursor / kCols] = true;
+      drawnCursor_ = cursor;
+    }
+    for (int r = 0; r < kRows; ++r) {
+      if (!dirty_[r]) continue;
+      DrawRow(r, cursor);
+      dirty_[r] = false;
+    }
+  }
+
+  bool Blank(int i, int cursor) const { return (chars_[i] == ' ' || chars_[i] == 0) && i != cursor; }
+
+  // A blank shows only its background, so its foreground is ours to choose.
+  // ncurses switches both colours at every change of colour pair (about ten
+  // bytes), so a blank takes colours that save a switch: between two inked
+  // cells, those of the cell on its left or else of the inked cell after
+  // it; after the last inked cell of a row, those of the cell on its left
+  // or else the ones it already shows, so that moving a highlight does not
+  // rewrite the row's empty end. Blanks before the first inked cell keep
+  // their own (taking a neighbour's would rewrite them whenever a popup
+  // over that neighbour opens or closes). The background never changes.
+  void DrawRow(int row, int cursor) {
+    const int first = row * kCols;
+    int nextInk[kCols];
+    int ink = -1;
+    for (int c = kCols - 1; c >= 0; --c) {
+      nextInk[c] = ink;
+      if (!Blank(first + c, cursor)) ink = attrs_[first + c];
+    }
+    bool inkBefore = false;
+    int before = -1;  // the colours given to the cell on the left
+    for (int c = 0; c < kCols; ++c) {
+      const int own = attrs_[first + c];
+      auto fits = [own](int a) { return a >= 0 && (a & 0xF0) == (own & 0xF0); };
+      int attr = own;
+      if (!Blank(first + c, cursor)) {
+        inkBefore = true;
+      } else if (inkBefore && nextInk[c] >= 0) {
+        attr = fits(before) ? before : fits(nextInk[c]) ? nextInk[c] : own;
+      } else if (inkBefore) {
+        attr = fits(before) ? before : fits(shown_[first + c]) ? shown_[first + c] : own;
+      }
+      shown_[first + c] = static_cast<short>(attr);
+      before = attr;
+      DrawCell(row, c, attr);
+    }
+  }
+
+  void DrawCell(int row, int col, int attr) {
     if (!screen_) return;
     const unsigned char b = chars_[row * kCols + col];
     short pair = 0;
-    const attr_t a = AttributesFor(attrs_[row * kCols + col], &pair);
+    const attr_t a = AttributesFor(attr, &pair);
     if (utf8_) {
       wchar_t text[2] = {static_cast<wchar_t>(b == 0 ? U' ' : Cp437ToUnicode(b)), 0};
       cchar_t cell;
@@ -351,6 +445,10 @@ class NcursesConsole : public Console {
   bool suspended_ = false;
   int cursorRow_ = 0, cursorCol_ = 0;
   bool visible_ = false, block_ = false;
+  int shownShape_ = -1;  // what curs_set last set; -1 not known
+  int drawnCursor_ = -1;  // the cursor cell of the last update, -1 hidden
+  bool dirty_[kRows] = {};
+  short shown_[kRows * kCols];  // the colours each cell was last drawn in
   unsigned char chars_[kRows * kCols];
   unsigned char attrs_[kRows * kCols];
 };

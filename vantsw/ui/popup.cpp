@@ -102,7 +102,6 @@ void PopupClose(Popup** handle) {
     }
   }
   delete p;
-  FlushOutput();
 }
 
 Popup* PopupListHead() { return Screen().popupHead; }

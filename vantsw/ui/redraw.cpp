@@ -49,7 +49,6 @@ void FullRedraw() {
       c = e;
     }
   }
-  FlushOutput();
 }
 
 void RefreshScreen() {
@@ -82,5 +81,4 @@ void RefreshScreen() {
       c = e;
     }
   }
-  FlushOutput();
 }

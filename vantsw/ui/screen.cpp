@@ -31,6 +31,9 @@ int ScreenInit(Console* console, std::string* why) {
 void ScreenExit() {
   ScreenState& s = Screen();
   if (s.console) {
+    // What was drawn since the last key wait still goes out: a terminal
+    // without a separate full-screen buffer keeps the last picture.
+    FlushOutput();
     // The backend restores the terminal as it found it, cursor included.
     s.console->Close();
     s.console = nullptr;

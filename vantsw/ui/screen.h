@@ -45,6 +45,14 @@ void WinPrintf(const char* format, int row, int col, int width, int fill, uint32
 void ClearToEol(int row, int col);
 void ClearToEnd(int row, int col);
 
+// What is drawn reaches the terminal when a key is read (polls included,
+// at most about 60 times a second). A routine that shows something and then
+// works or blocks for a while without reading keys makes it visible first.
+void UpdateScreen();
+// UpdateScreen for progress shown often: skipped while the last update is
+// less than a frame (about 1/60 s) old.
+void UpdateScreenIfDue();
+
 void SaveScreen();
 void RefreshScreen();
 void RequestFullRedraw();

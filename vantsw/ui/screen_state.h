@@ -2,7 +2,9 @@
 // The console toolkit's program-wide state in one object, so that tests can
 // put it back to a known start with ScreenReset.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +52,13 @@ struct ScreenState {
 
   ErrorWindowSources errorSources;
 
+  // When the console last showed what was drawn: polls for keys flush at
+  // most kPollFlushInterval apart. `now` is a seam for tests.
+  std::function<std::chrono::steady_clock::time_point()> now = [] {
+    return std::chrono::steady_clock::now();
+  };
+  std::chrono::steady_clock::time_point lastFlush{};
+
   ScreenState();
 };
 
@@ -59,8 +68,13 @@ inline int CellIndex(int row0, int col0) { return row0 * kScreenCols + col0; }
 // 1-based toolkit coordinate to 0-based, clamped to the shadow screen.
 int NormRow(int row);
 int NormCol(int col);
-// Makes the output of one toolkit call visible at once, so that a window
-// shown before a long wait without key reads is seen.
+// About 60 updates a second: a screen that polls for keys while it
+// refreshes values or turns a spinner shows every change a person can see,
+// without sending the terminal a picture per poll.
+inline constexpr std::chrono::milliseconds kPollFlushInterval{16};
+// Makes everything drawn so far visible on the console.
 void FlushOutput();
+// The same, unless the console was updated less than kPollFlushInterval ago.
+void FlushOutputIfDue();
 // Frees every popup record without restoring the screen.
 void FreePopupList();

@@ -1,6 +1,8 @@
 // PutText and its relatives: the only way text reaches the console. Output
 // is differential against the shadow screen, so redrawing a screen that
-// hardly changed sends almost nothing to the terminal.
+// hardly changed sends almost nothing to the terminal. Nothing here makes
+// the console show what was written: that happens once, when a key is read
+// (keyboard.cpp), so a screen drawn field by field travels as one update.
 #include <cstdio>
 #include <cstring>
 
@@ -75,10 +77,7 @@ void PutText(const char* text, int row, int col, int width, int fill, uint32_t f
     WriteRun(cells + i, j - i);
     i = j;
   }
-  if (wrote) {
-    ResetAttr();
-    FlushOutput();
-  }
+  if (wrote) ResetAttr();
 }
 
 void WinPrintf(const char* format, int row, int col, int width, int fill, uint32_t flags, ...) {
@@ -99,7 +98,6 @@ void ClearToEol(int row, int col) {
     s.console->Fill(row0, col0, kShownCols - col0, ' ', kAttrNormal);
   std::memset(s.chars + CellIndex(row0, col0), ' ', kScreenCols - col0);
   std::memset(s.styles + CellIndex(row0, col0), 0, kScreenCols - col0);
-  FlushOutput();
 }
 
 void ClearToEnd(int row, int col) {
@@ -113,7 +111,6 @@ void ClearToEnd(int row, int col) {
   const int idx = CellIndex(row0, col0);
   std::memset(s.chars + idx, ' ', kScreenCells - idx);
   std::memset(s.styles + idx, 0, kScreenCells - idx);
-  FlushOutput();
 }
 
 int ShadowChar(int row0, int col0) {

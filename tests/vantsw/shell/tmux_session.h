@@ -35,6 +35,11 @@ class TmuxSession {
   std::string Capture() { return Tmux("capture-pane -p"); }
   // With colours and character-set shifts as escape sequences.
   std::string CaptureEscapes() { return Tmux("capture-pane -p -e"); }
+  // The same with every cell of each line, trailing blanks included.
+  std::string CaptureCells() { return Tmux("capture-pane -p -e -N"); }
+
+  // A tmux format about the pane, e.g. "#{cursor_x}".
+  std::string Display(const std::string& format) { return Tmux("display-message -p " + Quote(format)); }
 
   // Polls the screen until `text` shows (or, with present false, is gone).
   bool WaitFor(const std::string& text, bool present = true, int ms = 8000) {

@@ -28,6 +28,7 @@ LinkHandle* OpenFromRecord(SetupState& s) {
     // Cut to the popup: a long device path must not spill over its frame,
     // where closing the popup would not clean it up.
     WinPrintf(format, 5, 3, 37, ' ', 0, name.c_str());
+    UpdateScreen();  // opening may take a while: say what it is waiting for
   };
   // A port index with no entry in the list opens nothing: there is no name
   // to open, and guessing one could take someone else's device.
