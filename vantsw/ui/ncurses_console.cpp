@@ -217,9 +217,8 @@ class NcursesConsole : public Console {
     g_suspended = false;
     // The terminal was written around curses: nothing it shows is known.
     clearok(curscr, TRUE);
-    if (!small_)
-      for (int i = 0; i < kRows * kCols; ++i) DrawCell(i / kCols, i % kCols);
-    curs_set(visible_ ? (block_ ? 2 : 1) : 0);
+    for (bool& d : dirty_) d = true;
+    shownShape_ = -1;
     Flush();
   }
 
