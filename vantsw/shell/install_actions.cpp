@@ -9,11 +9,13 @@
 #include "vantsw/config/editors/config_screen.h"
 #include "vantsw/config/offline_menu.h"
 #include "vantsw/config/print_config_screen.h"
+#include "vantsw/config/statistics_view.h"
 #include "vantsw/config/transfer/link_module.h"
 #include "vantsw/config/transfer/transfer_menu.h"
 #include "vantsw/shell/menu_tree.h"
 #include "vantsw/shell/module_access.h"
 #include "vantsw/shell/shell_state.h"
+#include "vantsw/tools/register_viewer.h"
 #include "vantsw/ui/print/print_screen.h"
 
 namespace {
@@ -59,6 +61,17 @@ void FetchMemory() {
   TheConfig().WorkingToMemory();
 }
 
+void ViewRegisters() {
+  // Any module will do: the viewer shows registers, not a configuration.
+  if (!EnsureModule("")) return;
+  SetCurrentLink(vantsw::tools::RunRegisterViewer(8192));
+}
+
+void ViewStatistics() {
+  if (!EnsureModule(kModel)) return;
+  vantsw::config::RunStatisticsView();
+}
+
 }  // namespace
 
 void InstallVantswActions() {
@@ -84,6 +97,9 @@ void InstallVantswActions() {
   RegisterMenuAction(kOfflinePrint, vantsw::config::PrintConfigurationInMemory);
   RegisterMenuAction(kOfflineDelete, vantsw::config::DeleteConfigurationFile);
   RegisterMenuAction(kOfflineOptimize, vantsw::config::OptimizeMapInMemory);
+
+  RegisterMenuAction(kUtilityViewRegisters, ViewRegisters);
+  RegisterMenuAction(kUtilityStatistics, ViewStatistics);
 
   RegisterMenuAction(kSetupComms, [] { ConfigureThisComputer(); });
   RegisterMenuAction(kSetupTerminal, [] { ConfigureTerminal(1); });
