@@ -112,7 +112,8 @@ void BM_BareReads19200(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < kPollsPerRun; ++i) reads += LinkReadRegisters(link, 1, 20, values);
+      for (int i = 0; i < kPollsPerRun; ++i)
+        if (LinkReadRegisters(link, 1, 20, values)) ++reads;
       seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double limit = static_cast<double>(kBaud) / kBitsPerChar / kCharsPerPoll;
