@@ -69,6 +69,37 @@ TEST_F(RegisterViewerTest, RegisterTypedInTheFirstColumnIsShownOnTheCursorRow) {
     EXPECT_TRUE(line.rfind("READ 8", 0) != 0 || line == "READ 8176 13") << "no status read: " << line;
 }
 
+TEST_F(RegisterViewerTest, ScrollingReadsWhatTheRowsShow) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  Record().rv_start_register = 5;
+  std::string downs(20, '\x8a');  // 19 to the last row, one more scrolls
+  console.Step(Shows(5, 1, "    4x5"), "\xbb");  // Page Up at 5
+  console.Step(Shows(5, 1, "    4x1"), downs);
+  console.Step([&] { return Logged("READ 4 20") && console.Text(5, 1, 7) == "    4x4"; }, "");
+  console.Step(Shows(22, 1, "   4x21"), kEsc, [&] {
+    EXPECT_EQ(console.AttrAt(22, 10), StyleAttribute(kStyleBright)) << "the cursor is on register 21";
+    EXPECT_EQ(console.AttrAt(21, 10), StyleAttribute(0));
+  });
+  RunRegisterViewer(8192);
+  EXPECT_TRUE(console.AllStepsTaken());
+  EXPECT_TRUE(Logged("READ 5 20"));
+  EXPECT_TRUE(Logged("READ 1 20"));
+  EXPECT_FALSE(Logged("READ 2 20")) << "Page Up at 5 stops at register 1";
+}
+
+TEST_F(RegisterViewerTest, InputRegistersAreReadWithoutStatusWords) {
+  vantsim::SimOptions options;
+  options.input_presets = {{1, {0x0055}}};
+  Record().register_set = 1;
+  ASSERT_NO_FATAL_FAILURE(Connect(options));
+  console.Step(Shows(5, 1, "    3x1  0055"), kEsc);
+  RunRegisterViewer(8192);
+  EXPECT_TRUE(console.AllStepsTaken());
+  EXPECT_TRUE(Logged("READIN 1 20"));
+  for (const auto& line : Requests())
+    EXPECT_TRUE(line.rfind("READ ", 0) != 0 || line == "READ 8176 13") << "no holding or status read: " << line;
+}
+
 TEST_F(RegisterViewerTest, PriorityAndCrcHoldWhileItRunsAndPriorityIsClearedAfter) {
   vantsim::SimOptions options;
   options.check = vantsim::symax::CheckMode::Crc;  // nothing but CRC frames get through
