@@ -1,5 +1,8 @@
 #include "vantsw/config/statistics_view.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "vantsw/comm/setup/link_setup.h"
 #include "vantsw/ui/forms/fields.h"
 #include "vantsw/ui/popup.h"
@@ -22,6 +25,7 @@ namespace {
 
 constexpr int kTop = 3, kLeft = 6, kBottom = 25, kRight = 69;
 constexpr int kLastPage = kStatsPages - 1;
+constexpr int kRightText = 80;
 
 struct Row {
   int row;
@@ -63,6 +67,7 @@ class StatisticsView {
   void DrawDeviceForm();
   void DrawDevices();
   void Zero();
+  void ShowLinkState(bool ok);
   std::uint16_t Stat(int reg) const { return stats_[reg - kStatsFirst]; }
 
   int page_ = 0;
@@ -74,7 +79,22 @@ class StatisticsView {
   // A page's counters are shown only once they were read for that page:
   // values left from another page would sit beside the wrong devices.
   bool devices_read_ = false;
+  bool failing_ = false;  // the link's text is on the bottom frame
 };
+
+// The values stay on screen when a read fails; the link's own words on the
+// bottom edge say that they are no longer fresh, until a read succeeds.
+void StatisticsView::ShowLinkState(bool ok) {
+  if (ok == !failing_) return;
+  const int inner = kRight - kLeft - 1;
+  PutText("", kBottom, kLeft + 1, inner, kFrameHorizontal, 0);
+  failing_ = !ok;
+  if (ok) return;
+  char text[kRightText];
+  std::snprintf(text, sizeof text, " %.*s ", inner - 4, LinkLastError(Link()));
+  const int len = static_cast<int>(std::strlen(text));
+  PutText(text, kBottom, kLeft + 1 + (inner - len) / 2, 0, ' ', kStyleAlert);
+}
 
 void StatisticsView::DrawKeyLine() {
   PutText("PgUp or PgDn for more data. Z to zero. ESC to exit.    of 17", 24, 8, 0, ' ', 0);
@@ -136,8 +156,8 @@ void StatisticsView::Zero() {
 void StatisticsView::Run() {
   Popup* popup = PopupOpen(kTop, kLeft, kBottom, kRight, "Statistics");
   for (;;) {
-    // Failures are not reported here: the last values read stay shown.
-    LinkReadRegisters(Link(), kStatsFirst, kStatsCount, stats_);
+    // A failed read keeps the last values read.
+    bool ok = LinkReadRegisters(Link(), kStatsFirst, kStatsCount, stats_) != 0;
     if (page_ < 0 || page_ > kLastPage) {
       page_ = kLastPage;
     } else if (page_ == 0) {
@@ -152,14 +172,16 @@ void StatisticsView::Run() {
       }
       redraw_ = false;
       std::uint16_t read[17];
-      const bool ok = LinkReadRegisters(Link(), kModuleCounters, 1, read) &&
-                      LinkReadRegisters(Link(), kDeviceCounters + 16 * page_ - 15, 16, read + 1);
-      if (ok) {
+      const bool read_ok = LinkReadRegisters(Link(), kModuleCounters, 1, read) &&
+                           LinkReadRegisters(Link(), kDeviceCounters + 16 * page_ - 15, 16, read + 1);
+      ok = ok && read_ok;
+      if (read_ok) {
         for (int i = 0; i < 17; ++i) devices_[i] = read[i];
         devices_read_ = true;
       }
       if (devices_read_) DrawDevices();
     }
+    ShowLinkState(ok);
 
     const int key = GetKey(0);
     if (key == 0) continue;

@@ -105,5 +105,28 @@ TEST_F(StatisticsViewTest, DeviceOneIsOnPageTwo) {
   EXPECT_TRUE(Logged("READ 1538 16"));
 }
 
+TEST_F(StatisticsViewTest, AFailingLinkIsNamedOnTheFrameAndTheViewGoesOn) {
+  vantsim::SimOptions options;
+  options.faults.ignore = 12;  // the first requests go unanswered, repeats and all
+  ::Setup().record.timeout = 100;
+  ASSERT_NO_FATAL_FAILURE(Connect(options));
+  Pin(1801, 321);
+
+  std::string bottom, why;
+  console.Step(
+      [&] {
+        bottom = console.RowText(25);
+        why = LinkLastError(CurrentLink());
+        return bottom.find(why) != std::string::npos && console.Text(8, 63, 6) != "   321";
+      },
+      "");
+  console.Step(Shows(8, 63, "   321"), "", [&] { bottom = console.RowText(25); });
+  console.Step(Shows(24, 60, " 1 of 17"), kEsc);
+  RunStatisticsView();
+  EXPECT_TRUE(console.AllStepsTaken());
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(bottom.find(why), std::string::npos) << "gone once the module answers: " << bottom;
+}
+
 }  // namespace
 }  // namespace vantsw::config
