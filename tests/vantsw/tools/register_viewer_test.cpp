@@ -100,6 +100,17 @@ TEST_F(RegisterViewerTest, InputRegistersAreReadWithoutStatusWords) {
     EXPECT_TRUE(line.rfind("READ ", 0) != 0 || line == "READ 8176 13") << "no holding or status read: " << line;
 }
 
+TEST_F(RegisterViewerTest, AScreenSizeChangedWithF8ActsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  // F8, down to Screen Size, 5, Enter through the rest, no save.
+  console.Step(Shows(24, 1, "   4x20"), "\x98\x8a\x8a" "5\r\r\r\r" "n");
+  console.Step([&] { return Logged("READ 1 5") && console.Text(24, 1, 7) == "       "; }, "");
+  console.Step(Shows(9, 1, "    4x5"), kEsc);
+  RunRegisterViewer(8192);
+  EXPECT_TRUE(console.AllStepsTaken());
+  EXPECT_EQ(Record().rv_screen_size, 5);
+}
+
 TEST_F(RegisterViewerTest, PriorityAndCrcHoldWhileItRunsAndPriorityIsClearedAfter) {
   vantsim::SimOptions options;
   options.check = vantsim::symax::CheckMode::Crc;  // nothing but CRC frames get through
