@@ -77,11 +77,19 @@ bool NavigationKey(int key) {
 
 // A fast link can answer inside one wait step, before its idle routine
 // ever runs, so the polling loop looks at the keyboard itself as well.
+// The flag alone is not trusted: a flag whose key something else has taken
+// meanwhile would stop the polling until the next key.
 bool KeyPending() {
   SetupState& s = Setup();
-  if (s.key_pending || KeysQueued() > 0) return true;
+  if (KeysQueued() > 0) {
+    if (!s.key_pending) s.key_pending = 1;
+    return true;
+  }
   const int key = ReadKey(0);
-  if (key == 0 || DispatchHotKey(key, -1)) return s.key_pending || KeysQueued() > 0;
+  if (key == 0 || DispatchHotKey(key, -1)) {
+    s.key_pending = KeysQueued() > 0 ? s.key_pending : 0;
+    return KeysQueued() > 0;
+  }
   StuffKey(key);
   s.key_pending = NavigationKey(key) ? 2 : 1;
   return true;
