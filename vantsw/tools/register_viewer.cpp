@@ -107,6 +107,7 @@ class Viewer {
   bool Write(int reg, std::uint16_t value);
   // One pass: false when polling stops (a key is pending).
   bool Poll();
+  void DrawLabel(int row);
   void DrawRow(int row);
   void DrawStatusCells(bool drawn_ok);
   void DrawError();
@@ -153,14 +154,18 @@ void Viewer::Refit() {
   ApplyBounds(pos_, settings_.size);
 }
 
+void Viewer::DrawLabel(int row) {
+  const std::string label = RegisterLabel(settings_.input_set, pos_.first + row - kViewerTopRow);
+  const bool selected = row == pos_.row && pos_.column == kColRegister;
+  PutText(label.c_str(), row, 1, 7, ' ', selected ? kStyleBright : kTextRight);
+}
+
 void Viewer::DrawRow(int row) {
   const int i = row - kViewerTopRow;
   const std::uint16_t v = values_[i];
   const bool cursor = row == pos_.row;
   auto style = [&](int column) { return cursor && pos_.column == column ? kStyleBright : 0; };
-  const std::string label = RegisterLabel(settings_.input_set, pos_.first + i);
-  const bool label_selected = cursor && pos_.column == kColRegister;
-  PutText(label.c_str(), row, 1, 7, ' ', label_selected ? kStyleBright : kTextRight);
+  DrawLabel(row);
   WinPrintf(" %04X", row, 9, 6, ' ', style(kColHex), v);
   WinPrintf(" %6u", row, 15, 8, ' ', style(kColUnsigned), v);
   WinPrintf(" %6d", row, 23, 8, ' ', style(kColSigned), static_cast<std::int16_t>(v));
@@ -182,6 +187,7 @@ void Viewer::DrawStatusCells(bool drawn_ok) {
 void Viewer::DrawError() {
   for (int i = 0; i < settings_.size; ++i) {
     const int row = kViewerTopRow + i;
+    DrawLabel(row);  // which registers failed
     PutText("ERROR", row, 10, 20, ' ', row == pos_.row ? kStyleBright : kStyleAlert);
     PutText("", row, 31, 21, ' ', 0);
   }

@@ -111,6 +111,30 @@ TEST_F(RegisterViewerTest, AScreenSizeChangedWithF8ActsAtOnce) {
   EXPECT_EQ(Record().rv_screen_size, 5);
 }
 
+TEST_F(RegisterViewerTest, StartNearTheEndShowsTheLastRegisterAndAFailedReadInTheErrorWindow) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  Record().rv_start_register = 65530;
+  Record().rv_identify = 1;
+  std::string message, why;
+  // A Sy/Max link's register range ends far below: the read fails with the
+  // link's own text.
+  console.Step(
+      [&] {
+        if (console.RowText(22).find("ERROR", 20) == std::string::npos) return false;
+        message = console.RowText(23);
+        why = LinkLastError(CurrentLink());
+        return true;
+      },
+      kEsc, [&] {
+        EXPECT_EQ(console.Text(5, 1, 14), "4x65517  ERROR");
+        EXPECT_EQ(console.Text(24, 1, 14), "4x65536  ERROR");
+      });
+  RunRegisterViewer(8192);
+  EXPECT_TRUE(console.AllStepsTaken());
+  ASSERT_FALSE(why.empty());
+  EXPECT_NE(message.find(why), std::string::npos) << message;
+}
+
 TEST_F(RegisterViewerTest, PriorityAndCrcHoldWhileItRunsAndPriorityIsClearedAfter) {
   vantsim::SimOptions options;
   options.check = vantsim::symax::CheckMode::Crc;  // nothing but CRC frames get through
