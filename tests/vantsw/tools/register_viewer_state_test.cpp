@@ -56,8 +56,12 @@ TEST(RegisterViewerPosition, ScrollAndBounds) {
     }
     EXPECT_EQ(p.first, c.want_first);
     EXPECT_EQ(p.row, c.want_row);
-    if (c.cmd == kDown && before < kLastRegister) EXPECT_EQ(p.CursorRegister(), before + 1);
-    if (c.cmd == kUp && before > 1) EXPECT_EQ(p.CursorRegister(), before - 1);
+    if (c.cmd == kDown && before < kLastRegister) {
+      EXPECT_EQ(p.CursorRegister(), before + 1);
+    }
+    if (c.cmd == kUp && before > 1) {
+      EXPECT_EQ(p.CursorRegister(), before - 1);
+    }
   }
 }
 
@@ -102,7 +106,9 @@ TEST(RegisterViewerCells, TextsAndTypedValuesInEachRadix) {
     SCOPED_TRACE(c.text);
     std::uint16_t v = 0;
     EXPECT_EQ(EntryValue(c.column, c.text, &v), c.ok);
-    if (c.ok) EXPECT_EQ(v, c.value);
+    if (c.ok) {
+      EXPECT_EQ(v, c.value);
+    }
   }
 }
 
