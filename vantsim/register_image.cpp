@@ -45,6 +45,7 @@ bool RegisterImage::Writable(int r) const {
 }
 
 std::uint16_t RegisterImage::Value(int r) {
+  if (!pinned_[r] && LiveStatistics::Moves(r)) return stats_.Value(r, holding_[r]);
   if (pinned_[r]) return holding_[r];
   switch (r) {
     case reg::kScanTime: {
@@ -95,6 +96,7 @@ int RegisterImage::ReadHolding(int first, int count, std::vector<std::uint16_t>*
   if (count < 1 || count > kMaxCount) return kRegCountTooLarge;
   if (first < 1 || first + count - 1 > kRegisters) return kRegIllegalAddress;
   std::lock_guard<std::mutex> lock(mutex_);
+  if (LiveStatistics::InArea(first, count)) stats_.Tick();
   out->clear();
   for (int r = first; r < first + count; ++r) out->push_back(Value(r));
   return kRegOk;
@@ -109,7 +111,10 @@ int RegisterImage::WriteHolding(int first, const std::vector<std::uint16_t>& val
     if (!Writable(r)) return kRegReadOnly;
   for (int i = 0; i < count; ++i) {
     holding_[first + i] = values[i];
-    pinned_[first + i] = true;
+    if (LiveStatistics::Counts(first + i))
+      stats_.Restart(first + i);  // zeroed, and counting on from there
+    else
+      pinned_[first + i] = true;
   }
   return kRegOk;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "vantsim/live_statistics.h"
+
 namespace vantsim {
 
 // Sy/Max error codes the image answers with.
@@ -82,6 +84,7 @@ class RegisterImage {
   std::vector<std::uint16_t> holding_;  // [reg], index 0 unused
   std::vector<std::uint16_t> input_;
   std::bitset<kRegisters + 1> pinned_;
+  LiveStatistics stats_;  // counters written by the master keep counting
   unsigned scan_reads_ = 0;
 };
 

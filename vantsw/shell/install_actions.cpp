@@ -9,12 +9,14 @@
 #include "vantsw/config/editors/config_screen.h"
 #include "vantsw/config/offline_menu.h"
 #include "vantsw/config/print_config_screen.h"
+#include "vantsw/config/statistics_view.h"
 #include "vantsw/config/transfer/link_module.h"
 #include "vantsw/config/transfer/transfer_menu.h"
 #include "vantsw/shell/menu_tree.h"
 #include "vantsw/shell/module_access.h"
 #include "vantsw/shell/shell_state.h"
 #include "vantsw/tools/firmware_download.h"
+#include "vantsw/tools/register_viewer.h"
 #include "vantsw/tools/terminal.h"
 #include "vantsw/ui/error_window.h"
 #include "vantsw/ui/print/print_screen.h"
@@ -74,6 +76,17 @@ void DownloadFirmware() {
   if (!CurrentLink()) ConnectLink();
 }
 
+void ViewRegisters() {
+  // Any module will do: the viewer shows registers, not a configuration.
+  if (!EnsureModule("")) return;
+  SetCurrentLink(vantsw::tools::RunRegisterViewer(8192));
+}
+
+void ViewStatistics() {
+  if (!EnsureModule(kModel)) return;
+  vantsw::config::RunStatisticsView();
+}
+
 }  // namespace
 
 void InstallVantswActions() {
@@ -102,6 +115,8 @@ void InstallVantswActions() {
 
   RegisterMenuAction(kUtilityDownload, DownloadFirmware);
   RegisterMenuAction(kUtilityTerminal, [] { SetCurrentLink(RunTerminal()); });
+  RegisterMenuAction(kUtilityViewRegisters, ViewRegisters);
+  RegisterMenuAction(kUtilityStatistics, ViewStatistics);
 
   RegisterMenuAction(kSetupComms, [] { ConfigureThisComputer(); });
   RegisterMenuAction(kSetupTerminal, [] { ConfigureTerminal(1); });

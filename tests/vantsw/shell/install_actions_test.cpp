@@ -100,11 +100,18 @@ TEST_F(InstalledShellTest, DownloadNeedsALinkOnAComPort) {
   EXPECT_EQ(closes, 1) << "only the shut-down closed the link";
 }
 
-TEST_F(InstalledShellTest, ItemsWithoutAFunctionStillSaySo) {
-  console.Type("uv");
-  console.Press({kInputF1 + 8, kInputF10, 'q'});
+TEST_F(InstalledShellTest, ViewRegistersTakesAnyModuleAndStatisticsWantsTheVant) {
+  // View registers: the identification read fails, which is no reason to
+  // stop with an empty model name; the viewer runs and Esc ends it.
+  console.Type("uv\x1b");
+  // view Statistics: the same failure is reported (F9 probes it) and Esc
+  // gives up before the view opens.
+  console.Type("us");
+  console.Press({kInputF1 + 8, 27, 'q'});
   EXPECT_EQ(Run(), 0);
-  EXPECT_NE(seen.find(kNotAvailableText), std::string::npos) << seen;
+  EXPECT_EQ(seen.find(kNotAvailableText), std::string::npos) << seen;
+  EXPECT_NE(seen.find("No reply from module"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("Statistics"), std::string::npos) << seen;
 }
 
 }  // namespace

@@ -119,12 +119,12 @@ TEST_P(TerminalTest, VantswStartsRunsItsMenusAndGivesTheTerminalBack) {
   tmux.Send("Left");  // hands over to the oNline pull-down
   ASSERT_TRUE(tmux.WaitFor("Print actual Interbus-S system layout")) << tmux.Capture();
   tmux.Send("Right");
-  tmux.Send("Right");  // on to Utility, whose functions are not built yet
+  tmux.Send("Right");  // on to Utility
   ASSERT_TRUE(tmux.WaitFor("View registers")) << tmux.Capture();
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Not available in this build")) << tmux.Capture();
-  tmux.Send("F10");
-  ASSERT_TRUE(tmux.WaitFor("Not available in this build", false)) << tmux.Capture();
+  tmux.Send("Enter");  // there is no link: the link form is offered first
+  ASSERT_TRUE(tmux.WaitFor("CONFIGURE THIS COMPUTER")) << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("CONFIGURE THIS COMPUTER", false)) << tmux.Capture();
   tmux.Send("Escape");
 
   tmux.Send("q");
