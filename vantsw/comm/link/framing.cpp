@@ -25,7 +25,12 @@ void ReceiveChar(LinkHandle& h, uint8_t byte) {
   if (const Framing* f = FindFraming(h.framing_mode)) f->receive(h, byte);
 }
 
-void ShortReadDone(LinkHandle& h) {
+void LineSilence(LinkHandle& h) {
   const Framing* f = FindFraming(h.framing_mode);
-  if (f && f->short_read) f->short_read(h);
+  if (f && f->silence) f->silence(h);
+}
+
+bool FramingWantsSilence(const LinkHandle& h) {
+  const Framing* f = FindFraming(h.framing_mode);
+  return f && f->silence;
 }

@@ -11,9 +11,11 @@
 struct Framing {
   int (*transmit)(LinkHandle& h);               // next byte, or kNoByte
   void (*receive)(LinkHandle& h, uint8_t byte);  // every received byte in order
-  // Called after a read that came back short (silence on the line); RTU
-  // framing ends its frame there. May be null.
-  void (*short_read)(LinkHandle& h);
+  // Called by the transport when, after bytes were received, the line has
+  // stayed quiet for 3.5 character times at the link's rate; null for
+  // framings that need no read boundaries (they get every byte at once and
+  // nothing else).
+  void (*silence)(LinkHandle& h);
 };
 
 // The framing of a mode, or null while no driver provides it.
@@ -21,4 +23,8 @@ const Framing* FindFraming(int framing_mode);
 
 int TransmitChar(LinkHandle& h);
 void ReceiveChar(LinkHandle& h, uint8_t byte);
-void ShortReadDone(LinkHandle& h);
+// The line fell silent after received bytes (see Framing::silence).
+void LineSilence(LinkHandle& h);
+// True when the framing of the handle ends frames on silence, so the
+// transport must watch for it.
+bool FramingWantsSilence(const LinkHandle& h);

@@ -44,7 +44,7 @@ bool Stopping(LinkHandle* h) {
 void Deliver(LinkHandle* h, size_t n) {
   std::lock_guard<std::mutex> g(h->lock);
   for (size_t i = 0; i < n; ++i) ReceiveChar(*h, h->read_buffer[i]);
-  if (n < h->read_size) ShortReadDone(*h);
+  if (n < h->read_size) LineSilence(*h);
 }
 
 // Writes the chunk the pump gathered. False when the link is closing.
