@@ -1,6 +1,7 @@
 #include "vantsim/line_driver.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +16,28 @@ namespace {
 constexpr std::int64_t kAheadUs = 2000;
 }  // namespace
 
-std::int64_t ByteMicros(const Pacing& pacing) {
-  if (pacing.fast || pacing.baud <= 0) return 0;
-  return static_cast<std::int64_t>(pacing.bits_per_char) * 1'000'000 / pacing.baud;
+std::int64_t ByteMicros(const Pacing& pacing, int baud) {
+  if (pacing.fast) return 0;
+  if (baud <= 0) baud = 9600;
+  return static_cast<std::int64_t>(pacing.bits_per_char) * 1'000'000 / baud;
+}
+
+std::int64_t ByteMicros(const Pacing& pacing) { return ByteMicros(pacing, pacing.baud); }
+
+int TtyBaud(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return 0;
+  static const struct {
+    speed_t code;
+    int baud;
+  } kRates[] = {{B50, 50},       {B75, 75},       {B110, 110},     {B134, 135},     {B150, 150},
+                {B300, 300},     {B600, 600},     {B1200, 1200},   {B1800, 1800},   {B2400, 2400},
+                {B4800, 4800},   {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},
+                {B115200, 115200}, {B230400, 230400}};
+  const speed_t code = cfgetospeed(&tio);
+  for (const auto& r : kRates)
+    if (r.code == code) return r.baud;
+  return 0;  // a rate set through the kernel's arbitrary-rate interface
 }
 
 std::int64_t NowMicros() {
@@ -27,7 +47,14 @@ std::int64_t NowMicros() {
 }
 
 void LineDriver::Transmit(std::int64_t now) {
-  const std::int64_t byte_us = ByteMicros(pacing_);
+  if (!engine_.HasOutput()) {
+    burst_bytes_ = 0;  // the next output starts a new burst
+    return;
+  }
+  // The master's rate, read afresh for each stretch of output: it may
+  // change its settings between requests.
+  const std::int64_t byte_us =
+      ByteMicros(pacing_, pacing_.baud > 0 || pacing_.fast ? pacing_.baud : TtyBaud(fd_));
   if (line_free_ < now) line_free_ = now;
   std::uint8_t chunk[64];
   std::size_t n = 0;
@@ -36,6 +63,11 @@ void LineDriver::Transmit(std::int64_t now) {
     if (b < 0) break;
     chunk[n++] = static_cast<std::uint8_t>(b);
     line_free_ += byte_us;
+    if (pacing_.split_bytes > 0 && ++burst_bytes_ % pacing_.split_bytes == 0) {
+      // The bytes so far go out now, the rest after the gap.
+      line_free_ += pacing_.split_gap_us;
+      break;
+    }
   }
   std::size_t done = 0;
   while (done < n) {

@@ -37,7 +37,8 @@ int LineBaud(int master_fd) {
 LoaderLine::LoaderLine(const LoaderConfig& config, RequestLog* log)
     : own_log_(log ? nullptr : std::make_unique<RequestLog>(nullptr, false, true)),
       log_(log ? log : own_log_.get()),
-      engine_(config, *log_) {}
+      engine_(config, *log_),
+      instant_(config.instant) {}
 
 std::unique_ptr<LoaderLine> LoaderLine::Start(const LoaderConfig& config,
                                               std::string* error,
@@ -94,13 +95,20 @@ void LoaderLine::Run() {
     pty_.reset();
     hung_up_ = true;
   };
+  // Replies leave at the line's rate, as a real loader's UART sends them;
+  // bytes are handed over at most this far ahead of the line.
+  constexpr int64_t kAheadUs = 2000;
   while (!stop_) {
     int timeout = 200;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       int64_t deadline = engine_.NextDeadline();
+      if (engine_.HasOutput()) {
+        const int64_t next = std::max<int64_t>(Clock(), line_free_ - kAheadUs);
+        deadline = deadline >= 0 ? std::min(deadline, next) : next;
+      }
       if (deadline >= 0)
-        timeout = static_cast<int>(std::max<int64_t>(0, (deadline - Clock()) / 1000 + 1));
+        timeout = static_cast<int>(std::max<int64_t>(0, (deadline - Clock() + 999) / 1000));
     }
     struct pollfd fds[2] = {{master, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     int r = poll(fds, 2, timeout);
@@ -130,8 +138,17 @@ void LoaderLine::Run() {
         }
       }
       engine_.OnTimer(Clock());
+      const int64_t now = Clock();
+      if (line_free_ < now) line_free_ = now;
+      int rate = LineBaud(master);
+      if (rate <= 0) rate = engine_.Baud();
+      // 8N1, as the loader speaks.
+      const int64_t byte_us = instant_ ? 0 : (10 * 1000000 + rate - 1) / rate;
       int b;
-      while ((b = engine_.NextByte(Clock())) >= 0) reply.push_back(static_cast<char>(b));
+      while (line_free_ <= now + kAheadUs && (b = engine_.NextByte(line_free_)) >= 0) {
+        reply.push_back(static_cast<char>(b));
+        line_free_ += byte_us;
+      }
       hangup = engine_.HungUp();
     }
     if (hangup) {

@@ -62,6 +62,8 @@ class LoaderLine {
   std::atomic<bool> stop_{false};
   std::atomic<bool> hung_up_{false};
   std::atomic<bool> finished_{false};  // the line thread has left Run
+  bool instant_ = false;
+  int64_t line_free_ = 0;  // when the reply bytes written so far have left
   std::thread thread_;
 };
 
