@@ -76,6 +76,11 @@ std::unique_ptr<ProtocolEngine> Simulator::MakeEngine() {
   return nullptr;
 }
 
+symax::SlaveLink::Counters Simulator::SymaxStats() const {
+  if (const auto* link = dynamic_cast<const symax::SlaveLink*>(engine_.get())) return link->Stats();
+  return {};
+}
+
 int Simulator::Serve() {
   if (!engine_) return -1;
   LineDriver driver(pty_.MasterFd(), *engine_, options_.pacing);

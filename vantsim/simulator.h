@@ -13,6 +13,7 @@
 #include "vantsim/register_image.h"
 #include "vantsim/request_log.h"
 #include "vantsim/sim_options.h"
+#include "vantsim/symax/slave_link.h"
 #include "vantsim/symax/symax_server.h"
 
 namespace vantsim {
@@ -31,6 +32,10 @@ class Simulator {
   const std::string& DevicePath() const { return pty_.DevicePath(); }
   RegisterImage& Image() { return image_; }
   RequestLog& Log() { return *log_; }
+
+  // The Sy/Max line's counters (frames, repeats, bytes); all zero for other
+  // protocols. Read them while the simulator is stopped.
+  symax::SlaveLink::Counters SymaxStats() const;
 
   // Serves on the calling thread until RequestStop; 0 on a clean stop.
   int Serve();
