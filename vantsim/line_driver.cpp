@@ -51,10 +51,7 @@ void LineDriver::Transmit(std::int64_t now) {
     burst_bytes_ = 0;  // the next output starts a new burst
     return;
   }
-  // The master's rate, read afresh for each stretch of output: it may
-  // change its settings between requests.
-  const std::int64_t byte_us =
-      ByteMicros(pacing_, pacing_.baud > 0 || pacing_.fast ? pacing_.baud : TtyBaud(fd_));
+  const std::int64_t byte_us = LineByteMicros();
   if (line_free_ < now) line_free_ = now;
   std::uint8_t chunk[64];
   std::size_t n = 0;
@@ -84,10 +81,23 @@ void LineDriver::Transmit(std::int64_t now) {
   }
 }
 
+std::int64_t LineDriver::LineByteMicros() const {
+  // The master's rate, read afresh each time: it may change its settings
+  // between requests.
+  return ByteMicros(pacing_, pacing_.baud > 0 || pacing_.fast ? pacing_.baud : TtyBaud(fd_));
+}
+
 int LineDriver::Run(int stop_fd) {
   line_free_ = NowMicros();
   for (;;) {
     std::int64_t now = NowMicros();
+    // A byte is ours once its last bit has come in: a pty hands over at
+    // once what the master wrote in one piece, a UART one character time
+    // after another.
+    while (!inbox_.empty() && inbox_.front().first <= now) {
+      engine_.Receive(inbox_.front().second, inbox_.front().first);
+      inbox_.pop_front();
+    }
     Transmit(now);
     const std::int64_t deadline = engine_.NextDeadline();
     if (deadline >= 0 && deadline <= now) {
@@ -96,6 +106,7 @@ int LineDriver::Run(int stop_fd) {
     }
     std::int64_t wait_us = 1'000'000;
     if (engine_.HasOutput()) wait_us = std::max<std::int64_t>(0, line_free_ - kAheadUs - now);
+    if (!inbox_.empty()) wait_us = std::min(wait_us, inbox_.front().first - now);
     if (deadline >= 0) wait_us = std::min(wait_us, deadline - now);
     wait_us = std::max<std::int64_t>(wait_us, 0);
 
@@ -114,7 +125,15 @@ int LineDriver::Run(int stop_fd) {
       const ssize_t got = read(fd_, buf, sizeof buf);
       if (got > 0) {
         now = NowMicros();
-        for (ssize_t i = 0; i < got; ++i) engine_.Receive(buf[i], now);
+        const std::int64_t byte_us = LineByteMicros();
+        for (ssize_t i = 0; i < got; ++i) {
+          if (byte_us == 0 && inbox_.empty()) {
+            engine_.Receive(buf[i], now);
+            continue;
+          }
+          rx_free_ = std::max(rx_free_, now) + byte_us;
+          inbox_.emplace_back(rx_free_, buf[i]);
+        }
       } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
         // A pty without any open slave reports EIO; wait for a client
         // instead of spinning.

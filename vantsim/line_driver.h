@@ -1,9 +1,12 @@
 #pragma once
 // Runs a protocol engine on a file descriptor like a serial line: bytes out
 // no faster than the baud rate allows (a pseudo-terminal has no rate of its
-// own), bytes in fed to the engine as they come, the engine's timers kept.
+// own), bytes in fed to the engine one character time apart (as a UART
+// receives them, however the master wrote them), the engine's timers kept.
 
 #include <cstdint>
+#include <deque>
+#include <utility>
 
 #include "vantsim/protocol_engine.h"
 
@@ -39,11 +42,15 @@ class LineDriver {
 
  private:
   void Transmit(std::int64_t now);
+  std::int64_t LineByteMicros() const;
   int fd_;
   ProtocolEngine& engine_;
   Pacing pacing_;
   std::int64_t line_free_ = 0;  // when the last byte queued has left
   int burst_bytes_ = 0;         // bytes of the burst in progress (split option)
+  // Received bytes and when their last bit is in (paced reception).
+  std::deque<std::pair<std::int64_t, std::uint8_t>> inbox_;
+  std::int64_t rx_free_ = 0;
 };
 
 }  // namespace vantsim

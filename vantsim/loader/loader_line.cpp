@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -99,7 +100,7 @@ void LoaderLine::Run() {
   // bytes are handed over at most this far ahead of the line.
   constexpr int64_t kAheadUs = 2000;
   while (!stop_) {
-    int timeout = 200;
+    int64_t timeout_us = 200000;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       int64_t deadline = engine_.NextDeadline();
@@ -107,11 +108,14 @@ void LoaderLine::Run() {
         const int64_t next = std::max<int64_t>(Clock(), line_free_ - kAheadUs);
         deadline = deadline >= 0 ? std::min(deadline, next) : next;
       }
-      if (deadline >= 0)
-        timeout = static_cast<int>(std::max<int64_t>(0, (deadline - Clock() + 999) / 1000));
+      if (!inbox_.empty())
+        deadline = deadline >= 0 ? std::min(deadline, inbox_.front().due) : inbox_.front().due;
+      if (deadline >= 0) timeout_us = std::max<int64_t>(0, deadline - Clock());
     }
     struct pollfd fds[2] = {{master, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    int r = poll(fds, 2, timeout);
+    const timespec ts{static_cast<time_t>(timeout_us / 1000000),
+                      static_cast<long>(timeout_us % 1000000) * 1000};
+    int r = ppoll(fds, 2, &ts, nullptr);
     if (r < 0 && errno != EINTR) break;
     if (fds[1].revents & POLLIN) {
       char c;
@@ -128,13 +132,20 @@ void LoaderLine::Run() {
       if (fds[0].revents & POLLIN) {
         uint8_t buf[256];
         ssize_t n = read(master, buf, sizeof buf);
-        int rate = LineBaud(master);
+        const int rate = LineBaud(master);
+        const int64_t byte_us = instant_ || rate <= 0 ? 0 : (10 * 1000000 + rate - 1) / rate;
         for (ssize_t i = 0; i < n; ++i) {
-          if (rate == engine_.Baud()) {
-            engine_.Receive(buf[i], Clock());
-          } else {
-            log_->Event("byte at " + std::to_string(rate) + " baud ignored");
-          }
+          rx_free_ = std::max(rx_free_, Clock()) + byte_us;
+          inbox_.push_back({rx_free_, buf[i], rate});
+        }
+      }
+      while (!inbox_.empty() && inbox_.front().due <= Clock()) {
+        const Incoming in = inbox_.front();
+        inbox_.pop_front();
+        if (in.rate == engine_.Baud()) {
+          engine_.Receive(in.byte, in.due);
+        } else {
+          log_->Event("byte at " + std::to_string(in.rate) + " baud ignored");
         }
       }
       engine_.OnTimer(Clock());
