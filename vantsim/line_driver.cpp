@@ -10,12 +10,6 @@
 
 namespace vantsim {
 
-namespace {
-// How far ahead of the line we hand bytes to the kernel. Small, so that an
-// acknowledgement that falls due can still go out between reply bytes.
-constexpr std::int64_t kAheadUs = 2000;
-}  // namespace
-
 std::int64_t ByteMicros(const Pacing& pacing, int baud) {
   if (pacing.fast) return 0;
   if (baud <= 0) baud = 9600;
@@ -47,24 +41,30 @@ std::int64_t NowMicros() {
 }
 
 void LineDriver::Transmit(std::int64_t now) {
+  // The engine is asked for a byte when its line time begins, so that an
+  // acknowledgement it decides meanwhile goes out between reply bytes...
   if (!engine_.HasOutput()) {
     burst_bytes_ = 0;  // the next output starts a new burst
-    return;
-  }
-  const std::int64_t byte_us = LineByteMicros();
-  if (line_free_ < now) line_free_ = now;
-  std::uint8_t chunk[64];
-  std::size_t n = 0;
-  while (n < sizeof chunk && line_free_ <= now + kAheadUs && engine_.HasOutput()) {
-    const int b = engine_.NextByte(line_free_);
-    if (b < 0) break;
-    chunk[n++] = static_cast<std::uint8_t>(b);
-    line_free_ += byte_us;
-    if (pacing_.split_bytes > 0 && ++burst_bytes_ % pacing_.split_bytes == 0) {
-      // The bytes so far go out now, the rest after the gap.
-      line_free_ += pacing_.split_gap_us;
-      break;
+  } else {
+    const std::int64_t byte_us = LineByteMicros();
+    if (line_free_ < now) line_free_ = now;
+    for (int taken = 0; taken < 256 && line_free_ <= now && engine_.HasOutput(); ++taken) {
+      const int b = engine_.NextByte(line_free_);
+      if (b < 0) break;
+      line_free_ += byte_us;
+      outbox_.emplace_back(line_free_, static_cast<std::uint8_t>(b));
+      if (pacing_.split_bytes > 0 && ++burst_bytes_ % pacing_.split_bytes == 0) {
+        line_free_ += pacing_.split_gap_us;  // the rest after the gap
+        break;
+      }
     }
+  }
+  // ...and reaches the far end when its last bit is out.
+  std::uint8_t chunk[256];
+  std::size_t n = 0;
+  while (n < sizeof chunk && !outbox_.empty() && outbox_.front().first <= now) {
+    chunk[n++] = outbox_.front().second;
+    outbox_.pop_front();
   }
   std::size_t done = 0;
   while (done < n) {
@@ -105,7 +105,8 @@ int LineDriver::Run(int stop_fd) {
       continue;
     }
     std::int64_t wait_us = 1'000'000;
-    if (engine_.HasOutput()) wait_us = std::max<std::int64_t>(0, line_free_ - kAheadUs - now);
+    if (engine_.HasOutput()) wait_us = std::max<std::int64_t>(0, line_free_ - now);
+    if (!outbox_.empty()) wait_us = std::min(wait_us, outbox_.front().first - now);
     if (!inbox_.empty()) wait_us = std::min(wait_us, inbox_.front().first - now);
     if (deadline >= 0) wait_us = std::min(wait_us, deadline - now);
     wait_us = std::max<std::int64_t>(wait_us, 0);

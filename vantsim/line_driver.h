@@ -50,6 +50,9 @@ class LineDriver {
   int burst_bytes_ = 0;         // bytes of the burst in progress (split option)
   // Received bytes and when their last bit is in (paced reception).
   std::deque<std::pair<std::int64_t, std::uint8_t>> inbox_;
+  // Bytes sent and when their last bit is out, the moment they reach the
+  // far end.
+  std::deque<std::pair<std::int64_t, std::uint8_t>> outbox_;
   std::int64_t rx_free_ = 0;
 };
 

@@ -96,18 +96,17 @@ void LoaderLine::Run() {
     pty_.reset();
     hung_up_ = true;
   };
-  // Replies leave at the line's rate, as a real loader's UART sends them;
-  // bytes are handed over at most this far ahead of the line.
-  constexpr int64_t kAheadUs = 2000;
+  // Replies leave at the line's rate, as a real loader's UART sends them:
+  // a byte is taken from the engine when its line time begins and reaches
+  // the far end when its last bit is out.
   while (!stop_) {
     int64_t timeout_us = 200000;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       int64_t deadline = engine_.NextDeadline();
-      if (engine_.HasOutput()) {
-        const int64_t next = std::max<int64_t>(Clock(), line_free_ - kAheadUs);
-        deadline = deadline >= 0 ? std::min(deadline, next) : next;
-      }
+      auto wake_by = [&](int64_t t) { deadline = deadline >= 0 ? std::min(deadline, t) : t; };
+      if (engine_.HasOutput()) wake_by(std::max<int64_t>(Clock(), line_free_));
+      if (!outbox_.empty()) wake_by(outbox_.front().first);
       if (!inbox_.empty())
         deadline = deadline >= 0 ? std::min(deadline, inbox_.front().due) : inbox_.front().due;
       if (deadline >= 0) timeout_us = std::max<int64_t>(0, deadline - Clock());
@@ -156,9 +155,14 @@ void LoaderLine::Run() {
       // 8N1, as the loader speaks.
       const int64_t byte_us = instant_ ? 0 : (10 * 1000000 + rate - 1) / rate;
       int b;
-      while (line_free_ <= now + kAheadUs && (b = engine_.NextByte(line_free_)) >= 0) {
-        reply.push_back(static_cast<char>(b));
+      for (int taken = 0; taken < 256 && line_free_ <= now && (b = engine_.NextByte(line_free_)) >= 0;
+           ++taken) {
         line_free_ += byte_us;
+        outbox_.emplace_back(line_free_, static_cast<char>(b));
+      }
+      while (!outbox_.empty() && outbox_.front().first <= now) {
+        reply.push_back(outbox_.front().second);
+        outbox_.pop_front();
       }
       hangup = engine_.HungUp();
     }

@@ -73,6 +73,7 @@ class LoaderLine {
     int rate;
   };
   std::deque<Incoming> inbox_;
+  std::deque<std::pair<int64_t, char>> outbox_;  // reply bytes, due when their last bit is out
   int64_t rx_free_ = 0;
   std::thread thread_;
 };
