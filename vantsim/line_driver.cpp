@@ -47,7 +47,10 @@ void LineDriver::Transmit(std::int64_t now) {
     burst_bytes_ = 0;  // the next output starts a new burst
   } else {
     const std::int64_t byte_us = LineByteMicros();
-    if (line_free_ < now) line_free_ = now;
+    // A UART sends its bytes back to back: a wake-up a little late does not
+    // delay the bytes still to come. Only a line idle for longer starts
+    // afresh.
+    if (line_free_ < now - byte_us) line_free_ = now;
     for (int taken = 0; taken < 256 && line_free_ <= now && engine_.HasOutput(); ++taken) {
       const int b = engine_.NextByte(line_free_);
       if (b < 0) break;

@@ -149,11 +149,13 @@ void LoaderLine::Run() {
       }
       engine_.OnTimer(Clock());
       const int64_t now = Clock();
-      if (line_free_ < now) line_free_ = now;
+
       int rate = LineBaud(master);
       if (rate <= 0) rate = engine_.Baud();
       // 8N1, as the loader speaks.
       const int64_t byte_us = instant_ ? 0 : (10 * 1000000 + rate - 1) / rate;
+      // Back to back, as a UART sends: a late wake-up delays no later byte.
+      if (line_free_ < now - byte_us) line_free_ = now;
       int b;
       for (int taken = 0; taken < 256 && line_free_ <= now && (b = engine_.NextByte(line_free_)) >= 0;
            ++taken) {

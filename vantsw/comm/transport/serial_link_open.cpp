@@ -15,6 +15,8 @@ namespace {
 // Every serial link open adds this many buffers to the program-wide pool.
 constexpr int kBuffersPerLink = 3;
 
+constexpr uint16_t kSyMaxChunk = 2;
+
 bool SerialLinkType(int t) {
   return t == kLinkSyMax || t == kLinkGateway || t == kLinkModbusRtu || t == kLinkModbusAscii;
 }
@@ -80,9 +82,13 @@ LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkR
   } else {
     h->route = route;
   }
-  // Sy/Max writes in pieces of 8 so that an acknowledgement the receiver
-  // decides goes out within a few characters, even amid a frame or fill.
-  h->chunk_size = raw ? kIoBufferSize : 8;
+  // Sy/Max writes in pieces of 2: what its transmitter sends next (an
+  // acknowledgement amid a frame, one more fill byte or the enquiry) is then
+  // decided at most about three characters before it goes on the line. With
+  // pieces of 8, an acknowledgement that came back within two characters of
+  // our frame could already be too late to stop an enquiry, whose answer
+  // then counts as a NAK.
+  h->chunk_size = raw ? kIoBufferSize : kSyMaxChunk;
 
   std::string error;
   h->port_path = name;

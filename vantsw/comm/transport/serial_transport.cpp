@@ -106,13 +106,18 @@ void ReaderThread(LinkHandle* h) {
       }
     }
     if (out.size > 0 && out.handed == out.size) {
-      const long long free_at = std::max(port.LineFreeAt(), out.swallowed_until);
+      // The next piece is gathered as the last byte of this one starts, so
+      // that the line runs on without a gap and what the transmitter decides
+      // (an acknowledgement, a fill byte, an enquiry) is decided as late as
+      // it can be.
+      const long long byte_ns = serial::ByteTimeNanos(port.Settings());
+      const long long gather_at = std::max(port.LineFreeAt(), out.swallowed_until) - byte_ns;
       int queued = 0;
-      if (now < free_at) {
-        wake_by(free_at);
-      } else if (!port.Failed() && (queued = port.OutputQueued()) > 0) {
+      if (now < gather_at) {
+        wake_by(gather_at);
+      } else if (!port.Failed() && (queued = port.OutputQueued()) > 1) {
         // A real UART behind our clock, or held off by CTS.
-        wake_by(now + std::min(kDrainCheckNs, serial::ByteTimeNanos(port.Settings()) * queued));
+        wake_by(now + std::min(kDrainCheckNs, byte_ns * queued));
       } else {
         // The bytes have left: the pump drops them and gathers the next
         // chunk, with whatever acknowledgement the receiver has decided

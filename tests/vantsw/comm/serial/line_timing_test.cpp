@@ -84,11 +84,13 @@ TEST_F(LineTimingTest, TheSameReplyWholeByteByByteOrSplitAnywhereGivesTheSameRes
 }
 
 TEST_F(LineTimingTest, AnAcknowledgementDuringOurPacedWriteIsHandledBeforeTheWriteEnds) {
-  // At 300 baud a piece of 8 bytes is on the line for about 290 ms. The far
-  // end answers as soon as it has our frame (a pty delivers it at once);
-  // the acknowledgement must stop the fill bytes at the end of the piece
-  // that is on the line, not one piece later.
-  ASSERT_EQ(LinkSetParameters(link, 300, 1, 1, 500, 8), 1);
+  // At 110 baud a byte is on the line for 100 ms. The far end answers as
+  // soon as it has our frame (a pty delivers each piece the moment it is
+  // written), while the end of the frame is still on the line: the
+  // acknowledgement must be taken in before the next piece is gathered, so
+  // not one fill byte follows the frame. A link that reads only once its
+  // write is over gathers fill bytes first.
+  ASSERT_EQ(LinkSetParameters(link, 110, 1, 1, 1000, 8), 1);
   peer.SetScript(AckAndReply);
   uint16_t v[3] = {};
   ASSERT_EQ(LinkReadRegisters(link, 7, 3, v), 3) << LinkLastError(link);
@@ -107,9 +109,7 @@ TEST_F(LineTimingTest, AnAcknowledgementDuringOurPacedWriteIsHandledBeforeTheWri
   EXPECT_EQ(Bytes(sent.begin(), sent.begin() + static_cast<long>(frame.size())), frame);
   const Bytes after(sent.begin() + static_cast<long>(frame.size()), sent.end() - 2);
   for (uint8_t b : after) EXPECT_EQ(b, wire::FILL);
-  // Only the fill bytes that shared the frame's last piece of 8.
-  EXPECT_LT(after.size(), 8u);
-  EXPECT_EQ(after.size(), (8 - frame.size() % 8) % 8);
+  EXPECT_TRUE(after.empty()) << after.size() << " fill bytes";
 }
 
 }  // namespace

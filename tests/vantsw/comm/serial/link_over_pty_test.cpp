@@ -315,8 +315,8 @@ TEST(LinkOpenTest, OpenersSetTypeFramingAndRoute) {
     int route_count;
     uint16_t chunk;
   } cases[] = {
-      {"sy/max", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 0, r); }, 1, 1, 2, 8},
-      {"net-to-net", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 1, r); }, 1, 1, 3, 8},
+      {"sy/max", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 0, r); }, 1, 1, 2, 2},
+      {"net-to-net", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 1, r); }, 1, 1, 3, 2},
       {"gateway", [](const std::string& p, const LinkRoute& r) { return LinkOpenGateway(p, r); }, 2, 2, 2, 258},
       {"rtu", [](const std::string& p, const LinkRoute&) { return LinkOpenModbusRtu(p, 17); }, 5, 5, 17, 258},
       {"ascii", [](const std::string& p, const LinkRoute&) { return LinkOpenModbusAscii(p, 255); }, 6, 6, 255, 258},
