@@ -93,8 +93,10 @@ void LoaderLine::Run() {
   const int master = pty_->master_fd();
   auto hang_up = [this] {
     std::lock_guard<std::mutex> lock(mutex_);
-    pty_.reset();
+    // Marked first: the downloader sees the line go the moment the pty
+    // closes, and whoever asks after that must hear it has hung up.
     hung_up_ = true;
+    pty_.reset();
   };
   // Replies leave at the line's rate, as a real loader's UART sends them:
   // a byte is taken from the engine when its line time begins and reaches
