@@ -7,7 +7,16 @@
 // sends nothing and ignores what it receives.
 static const Framing kSyMaxFraming = {SyMaxTransmitChar, SyMaxReceiveChar, nullptr};
 
+// Framings put in by tests, which look up the table first.
+static const Framing* g_test_framings[8] = {};
+
+void SetFramingForTests(int framing_mode, const Framing* framing) {
+  if (framing_mode >= 0 && framing_mode < 8) g_test_framings[framing_mode] = framing;
+}
+
 const Framing* FindFraming(int framing_mode) {
+  if (framing_mode >= 0 && framing_mode < 8 && g_test_framings[framing_mode])
+    return g_test_framings[framing_mode];
   switch (framing_mode) {
     case 1:
       return &kSyMaxFraming;

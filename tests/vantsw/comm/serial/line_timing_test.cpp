@@ -9,6 +9,7 @@
 
 #include "pty_peer.h"
 #include "vantsw/comm/link.h"
+#include "vantsw/comm/link/framing.h"
 #include "vantsw/comm/link/link_state.h"
 #include "vantsw/comm/link_handle.h"
 
@@ -110,6 +111,48 @@ TEST_F(LineTimingTest, AnAcknowledgementDuringOurPacedWriteIsHandledBeforeTheWri
   const Bytes after(sent.begin() + static_cast<long>(frame.size()), sent.end() - 2);
   for (uint8_t b : after) EXPECT_EQ(b, wire::FILL);
   EXPECT_TRUE(after.empty()) << after.size() << " fill bytes";
+}
+
+// A framing that ends frames on silence (as Modbus RTU does) is told when
+// the line has been quiet for 3.5 characters after bytes came, and only
+// then; the bytes themselves still arrive as they are read.
+std::vector<size_t> g_boundaries;
+size_t g_received = 0;
+
+TEST(LineSilenceTest, AFramingThatWantsSilenceIsToldWhereTheLineFellQuiet) {
+  static const Framing kSilenceFraming = {
+      [](LinkHandle&) { return static_cast<int>(kNoByte); },
+      [](LinkHandle&, uint8_t) { ++g_received; },
+      [](LinkHandle&) { g_boundaries.push_back(g_received); }};
+  ResetLinkState();
+  SetFramingForTests(kLinkModbusRtu, &kSilenceFraming);
+  g_boundaries.clear();
+  g_received = 0;
+  PtyPeer peer;
+  LinkHandle* link = LinkOpenModbusRtu(peer.Path(), 1);
+  ASSERT_NE(link, nullptr) << LinkOpenLastError();
+  ASSERT_EQ(LinkSetParameters(link, 9600, 1, 1, 50, 8), 1);  // 3.5 characters: 4 ms
+  auto wait_for = [&](size_t boundaries) {
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard<std::mutex> g(link->lock);
+        if (g_boundaries.size() >= boundaries) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  peer.Send({1, 2, 3});
+  wait_for(1);
+  peer.Send({4, 5});
+  wait_for(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // no silence without bytes
+  {
+    std::lock_guard<std::mutex> g(link->lock);
+    EXPECT_EQ(g_boundaries, (std::vector<size_t>{3, 5}));
+  }
+  EXPECT_EQ(LinkClose(link), 1);
+  SetFramingForTests(kLinkModbusRtu, nullptr);
+  ResetLinkState();
 }
 
 }  // namespace
