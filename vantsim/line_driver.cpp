@@ -1,6 +1,7 @@
 #include "vantsim/line_driver.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,15 +10,28 @@
 
 namespace vantsim {
 
-namespace {
-// How far ahead of the line we hand bytes to the kernel. Small, so that an
-// acknowledgement that falls due can still go out between reply bytes.
-constexpr std::int64_t kAheadUs = 2000;
-}  // namespace
+std::int64_t ByteMicros(const Pacing& pacing, int baud) {
+  if (pacing.fast) return 0;
+  if (baud <= 0) baud = 9600;
+  return static_cast<std::int64_t>(pacing.bits_per_char) * 1'000'000 / baud;
+}
 
-std::int64_t ByteMicros(const Pacing& pacing) {
-  if (pacing.fast || pacing.baud <= 0) return 0;
-  return static_cast<std::int64_t>(pacing.bits_per_char) * 1'000'000 / pacing.baud;
+std::int64_t ByteMicros(const Pacing& pacing) { return ByteMicros(pacing, pacing.baud); }
+
+int TtyBaud(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return 0;
+  static const struct {
+    speed_t code;
+    int baud;
+  } kRates[] = {{B50, 50},       {B75, 75},       {B110, 110},     {B134, 135},     {B150, 150},
+                {B300, 300},     {B600, 600},     {B1200, 1200},   {B1800, 1800},   {B2400, 2400},
+                {B4800, 4800},   {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},
+                {B115200, 115200}, {B230400, 230400}};
+  const speed_t code = cfgetospeed(&tio);
+  for (const auto& r : kRates)
+    if (r.code == code) return r.baud;
+  return 0;  // a rate set through the kernel's arbitrary-rate interface
 }
 
 std::int64_t NowMicros() {
@@ -27,15 +41,33 @@ std::int64_t NowMicros() {
 }
 
 void LineDriver::Transmit(std::int64_t now) {
-  const std::int64_t byte_us = ByteMicros(pacing_);
-  if (line_free_ < now) line_free_ = now;
-  std::uint8_t chunk[64];
+  // The engine is asked for a byte when its line time begins, so that an
+  // acknowledgement it decides meanwhile goes out between reply bytes...
+  if (!engine_.HasOutput()) {
+    burst_bytes_ = 0;  // the next output starts a new burst
+  } else {
+    const std::int64_t byte_us = LineByteMicros();
+    // A UART sends its bytes back to back: a wake-up a little late does not
+    // delay the bytes still to come. Only a line idle for longer starts
+    // afresh.
+    if (line_free_ < now - byte_us) line_free_ = now;
+    for (int taken = 0; taken < 256 && line_free_ <= now && engine_.HasOutput(); ++taken) {
+      const int b = engine_.NextByte(line_free_);
+      if (b < 0) break;
+      line_free_ += byte_us;
+      outbox_.emplace_back(line_free_, static_cast<std::uint8_t>(b));
+      if (pacing_.split_bytes > 0 && ++burst_bytes_ % pacing_.split_bytes == 0) {
+        line_free_ += pacing_.split_gap_us;  // the rest after the gap
+        break;
+      }
+    }
+  }
+  // ...and reaches the far end when its last bit is out.
+  std::uint8_t chunk[256];
   std::size_t n = 0;
-  while (n < sizeof chunk && line_free_ <= now + kAheadUs && engine_.HasOutput()) {
-    const int b = engine_.NextByte(line_free_);
-    if (b < 0) break;
-    chunk[n++] = static_cast<std::uint8_t>(b);
-    line_free_ += byte_us;
+  while (n < sizeof chunk && !outbox_.empty() && outbox_.front().first <= now) {
+    chunk[n++] = outbox_.front().second;
+    outbox_.pop_front();
   }
   std::size_t done = 0;
   while (done < n) {
@@ -52,10 +84,23 @@ void LineDriver::Transmit(std::int64_t now) {
   }
 }
 
+std::int64_t LineDriver::LineByteMicros() const {
+  // The master's rate, read afresh each time: it may change its settings
+  // between requests.
+  return ByteMicros(pacing_, pacing_.baud > 0 || pacing_.fast ? pacing_.baud : TtyBaud(fd_));
+}
+
 int LineDriver::Run(int stop_fd) {
   line_free_ = NowMicros();
   for (;;) {
     std::int64_t now = NowMicros();
+    // A byte is ours once its last bit has come in: a pty hands over at
+    // once what the master wrote in one piece, a UART one character time
+    // after another.
+    while (!inbox_.empty() && inbox_.front().first <= now) {
+      engine_.Receive(inbox_.front().second, inbox_.front().first);
+      inbox_.pop_front();
+    }
     Transmit(now);
     const std::int64_t deadline = engine_.NextDeadline();
     if (deadline >= 0 && deadline <= now) {
@@ -63,7 +108,9 @@ int LineDriver::Run(int stop_fd) {
       continue;
     }
     std::int64_t wait_us = 1'000'000;
-    if (engine_.HasOutput()) wait_us = std::max<std::int64_t>(0, line_free_ - kAheadUs - now);
+    if (engine_.HasOutput()) wait_us = std::max<std::int64_t>(0, line_free_ - now);
+    if (!outbox_.empty()) wait_us = std::min(wait_us, outbox_.front().first - now);
+    if (!inbox_.empty()) wait_us = std::min(wait_us, inbox_.front().first - now);
     if (deadline >= 0) wait_us = std::min(wait_us, deadline - now);
     wait_us = std::max<std::int64_t>(wait_us, 0);
 
@@ -82,7 +129,15 @@ int LineDriver::Run(int stop_fd) {
       const ssize_t got = read(fd_, buf, sizeof buf);
       if (got > 0) {
         now = NowMicros();
-        for (ssize_t i = 0; i < got; ++i) engine_.Receive(buf[i], now);
+        const std::int64_t byte_us = LineByteMicros();
+        for (ssize_t i = 0; i < got; ++i) {
+          if (byte_us == 0 && inbox_.empty()) {
+            engine_.Receive(buf[i], now);
+            continue;
+          }
+          rx_free_ = std::max(rx_free_, now) + byte_us;
+          inbox_.emplace_back(rx_free_, buf[i]);
+        }
       } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
         // A pty without any open slave reports EIO; wait for a client
         // instead of spinning.

@@ -44,6 +44,17 @@ bool ParsePreset(const std::string& text, std::pair<int, std::vector<std::uint16
   return true;
 }
 
+// N[:MS]
+bool ParseSplit(const std::string& text, Pacing* pacing) {
+  const std::size_t colon = text.find(':');
+  long bytes = 0, ms = 20;
+  if (!ParseNumber(text.substr(0, colon), 1, 100000, &bytes)) return false;
+  if (colon != std::string::npos && !ParseNumber(text.substr(colon + 1), 0, 60000, &ms)) return false;
+  pacing->split_bytes = static_cast<int>(bytes);
+  pacing->split_gap_us = ms * 1000;
+  return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -71,10 +82,14 @@ const char* UsageText() {
       "                      \"VANT IBS MASTER\")\n"
       "  --port-number N     report itself as port N of a multi-port module\n"
       "  --check bcc|crc     Sy/Max frame check (default bcc)\n"
-      "  --baud N            line rate the replies are paced at (default 9600)\n"
+      "  --baud N            line rate the replies are paced at (default: the\n"
+      "                      rate the master set on the line, 9600 before)\n"
       "  --parity even|odd|none  for the pacing: 11 or 10 bits a character\n"
       "                      (default even)\n"
-      "  --fast              no pacing: reply as fast as possible (tests)\n"
+      "  --instant           no pacing: reply as fast as possible (speed tests\n"
+      "                      of the master; --fast is the same)\n"
+      "  --split N[:MS]      a bursty device: after every N bytes sent the line\n"
+      "                      stays quiet for MS milliseconds (default 20)\n"
       "  --log FILE          log each request as one line (\"READ 1025 64\");\n"
       "                      FILE - is standard error\n"
       "  --verbose           also log link events as lines beginning with #\n"
@@ -139,8 +154,10 @@ bool ParseOptions(int argc, char** argv, SimOptions* o, std::string* error) {
       o->help = true;
     } else if (arg == "--version") {
       o->version = true;
-    } else if (arg == "--fast") {
+    } else if (arg == "--fast" || arg == "--instant") {
       o->pacing.fast = true;
+    } else if (arg == "--split") {
+      if (!next(&v) || !ParseSplit(v, &o->pacing)) return bad("--split: N[:MS], N bytes from 1, MS from 0");
     } else if (arg == "--verbose") {
       o->verbose = true;
     } else if (arg == "--protocol") {

@@ -98,6 +98,11 @@ modbus::Options Simulator::ModbusOptions() const {
   return o;
 }
 
+symax::SlaveLink::Counters Simulator::SymaxStats() const {
+  if (const auto* link = dynamic_cast<const symax::SlaveLink*>(engine_.get())) return link->Stats();
+  return {};
+}
+
 int Simulator::Serve() {
   if (tcp_server_) return tcp_server_->Run(stop_pipe_[0]);
   if (!engine_) return -1;

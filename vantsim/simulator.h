@@ -15,6 +15,7 @@
 #include "vantsim/sim_options.h"
 #include "vantsim/modbus/modbus_server.h"
 #include "vantsim/modbus/tcp_server.h"
+#include "vantsim/symax/slave_link.h"
 #include "vantsim/symax/symax_server.h"
 
 namespace vantsim {
@@ -34,6 +35,10 @@ class Simulator {
   const std::string& DevicePath() const { return tcp_server_ ? tcp_server_->Endpoint() : pty_.DevicePath(); }
   RegisterImage& Image() { return image_; }
   RequestLog& Log() { return *log_; }
+
+  // The Sy/Max line's counters (frames, repeats, bytes); all zero for other
+  // protocols. Read them while the simulator is stopped.
+  symax::SlaveLink::Counters SymaxStats() const;
 
   // Serves on the calling thread until RequestStop; 0 on a clean stop.
   int Serve();

@@ -180,6 +180,24 @@ void LoaderSession::FlushInput(bool log, int timeout_ms) {
   }
 }
 
+void LoaderSession::DrainInput(bool log) {
+  if (!port_ || port_failed_) return;
+  uint8_t buf[kReplyBufferSize];
+  // Bounded like FlushInput: a babbling line must not hold the run.
+  for (size_t total = 0; total < 64 * kReplyBufferSize;) {
+    int n = port_->ReadNow(buf, sizeof buf);
+    if (n < 0) {
+      port_failed_ = true;
+      Log("The port %s failed: %s", options_.port.c_str(), port_->LastError().c_str());
+      return;
+    }
+    if (n == 0) return;
+    total += static_cast<size_t>(n);
+    if (log)
+      Trace("Flushing Rx:%s<=\n", std::string(reinterpret_cast<char*>(buf), n).c_str());
+  }
+}
+
 std::string LoaderSession::ReadLine(int timeout_ms) {
   std::string line;
   // One byte at a time, so the line ends at its carriage return and what
@@ -193,7 +211,11 @@ std::string LoaderSession::ReadLine(int timeout_ms) {
 }
 
 int LoaderSession::SendCommand(const std::string& command, int timeout_ms) {
-  if (style_.flush_before_command) FlushInput();
+  // Whatever could still be arriving was waited out after the reply that
+  // left it (a rejected or missing reply, a text reply); what a good status
+  // reply leaves is already here. Waiting out the flush timeout before every
+  // command would cost each data record and XSVF frame 100 ms.
+  if (style_.flush_before_command) DrainInput();
   for (int attempt = 0; attempt < options_.retries && !port_failed_;
        ++attempt) {
     Trace("=>%s\n", command.c_str());

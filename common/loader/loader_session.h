@@ -86,6 +86,10 @@ class LoaderSession {
   // silent. With log set and verbose traces on, each chunk is logged as
   // "Flushing Rx:%s<=\n".
   void FlushInput(bool log = true, int timeout_ms = 100);
+  // Discards what has already arrived, without waiting for more: enough
+  // before a command when the last reply was good and complete (nothing of
+  // it can still be on its way). Logged like FlushInput.
+  void DrainInput(bool log = true);
 
   // A port opened and set up elsewhere (the utility opens it through its
   // own serial layer); ReleasePort hands it back without closing it.

@@ -13,11 +13,7 @@
 namespace serial {
 namespace {
 
-long long NowMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
+long long NowMicros() { return NowNanos() / 1000; }
 
 // poll() counts in milliseconds; round up so that a wait never ends early.
 int MillisUntil(long long deadline_us) {
@@ -47,38 +43,97 @@ class OpScope {
   void* arg_;
 };
 
-}  // namespace
-
-long ByteTimeMicros(const LineSettings& s) {
-  int bits = 1 + s.data_bits + (s.parity == Parity::None ? 0 : 1) +
-             (s.stop_bits == 2 ? 2 : 1);
-  int baud = s.baud > 0 ? s.baud : 9600;
-  return (bits * 1000000L + baud - 1) / baud;
+int BitsPerChar(const LineSettings& s) {
+  return 1 + s.data_bits + (s.parity == Parity::None ? 0 : 1) + (s.stop_bits == 2 ? 2 : 1);
 }
 
-// Sleeps until the deadline; false when Close interrupted the sleep.
-bool SerialPort::SleepUntilMicros(long long deadline_us) {
+}  // namespace
+
+long long NowNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+long ByteTimeMicros(const LineSettings& s) {
+  int baud = s.baud > 0 ? s.baud : 9600;
+  return (BitsPerChar(s) * 1000000L + baud - 1) / baud;
+}
+
+long long ByteTimeNanos(const LineSettings& s) {
+  long long baud = s.baud > 0 ? s.baud : 9600;
+  return (BitsPerChar(s) * 1000000000LL + baud - 1) / baud;
+}
+
+// Sleeps until the deadline, to the microsecond rather than the
+// millisecond of poll(); false when Close interrupted the sleep.
+bool SerialPort::SleepUntilNanos(long long deadline_ns) {
   for (;;) {
-    int ms = MillisUntil(deadline_us);
-    if (ms <= 0) return true;
+    long long left = deadline_ns - NowNanos();
+    if (left <= 0) return true;
+    timespec ts{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
     pollfd wake{wake_fd_, POLLIN, 0};
-    int r = poll(&wake, 1, ms);
+    int r = ppoll(&wake, 1, &ts, nullptr);
     if (r > 0) return false;
     if (r < 0 && errno != EINTR) return true;
   }
 }
 
-void SerialPort::WaitOutputDrained(long long deadline_us, long byte_us) {
+void SerialPort::WaitOutputDrained(long long deadline_ns, long long byte_ns) {
   // TIOCOUTQ instead of tcdrain: tcdrain cannot be interrupted by Close and
   // would hang on a line held off by flow control. A pty always reads 0.
   for (;;) {
-    int queued = 0;
-    if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-    long long step = std::max<long long>(static_cast<long long>(byte_us) * queued, 1000);
-    long long until = NowMicros() + std::min<long long>(step, 20000);
-    if (deadline_us >= 0) until = std::min(until, deadline_us);
-    if (!SleepUntilMicros(until)) return;
-    if (deadline_us >= 0 && NowMicros() >= deadline_us) return;
+    int queued = OutputQueued();
+    if (queued <= 0) return;
+    long long step = std::max<long long>(byte_ns * queued, 1000000);
+    long long until = NowNanos() + std::min<long long>(step, 20000000);
+    if (deadline_ns >= 0) until = std::min(until, deadline_ns);
+    if (!SleepUntilNanos(until)) return;
+    if (deadline_ns >= 0 && NowNanos() >= deadline_ns) return;
+  }
+}
+
+int SerialPort::OutputQueued() {
+  int queued = 0;
+  if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
+
+int SerialPort::ReadNow(uint8_t* buf, size_t count, bool polled_readable) {
+  OpScope scope(BeginOp(), [](void* p) { static_cast<SerialPort*>(p)->EndOp(); }, this);
+  if (!scope.ok() || gone_) return -1;
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, count);
+    if (n > 0) return static_cast<int>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if ((n == 0 && !polled_readable) || (n < 0 && errno == EAGAIN)) return 0;
+    // Readable yet nothing to read is how a hung-up tty reports itself.
+    MarkGone(n < 0 ? errno : 0);
+    return -1;
+  }
+}
+
+int SerialPort::WriteNow(const uint8_t* buf, size_t count) {
+  OpScope scope(BeginOp(), [](void* p) { static_cast<SerialPort*>(p)->EndOp(); }, this);
+  if (!scope.ok() || gone_) return -1;
+  for (;;) {
+    ssize_t n = ::write(fd_, buf, count);
+    if (n > 0) {
+      const long long byte_ns = ByteTimeNanos(Settings());
+      const long long now = NowNanos();
+      long long start = line_free_ns_.load();
+      // Bytes that follow within a character time of the line falling free
+      // continue its schedule (a UART with its next byte waiting); after a
+      // longer pause the line was idle and starts again now.
+      if (start < now - byte_ns) start = now;
+      line_free_ns_ = start + byte_ns * n;
+      return static_cast<int>(n);
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return 0;
+    if (n < 0 && DeviceFailed(errno)) MarkGone(errno);
+    else SetError("Write to " + path_ + " failed");
+    return -1;
   }
 }
 
@@ -86,7 +141,7 @@ int SerialPort::Read(uint8_t* buf, size_t count, int interval_ms, int total_ms) 
   OpScope scope(BeginOp(), [](void* p) { static_cast<SerialPort*>(p)->EndOp(); }, this);
   if (!scope.ok()) return -1;
   if (gone_) {
-    if (total_ms != 0) SleepUntilMicros(NowMicros() + 1000LL * kGoneBackoffMs);
+    if (total_ms != 0) SleepUntilNanos(NowNanos() + 1000000LL * kGoneBackoffMs);
     return -1;
   }
   const long long start = NowMicros();
@@ -131,29 +186,23 @@ int SerialPort::Write(const uint8_t* buf, size_t count, int total_ms) {
   OpScope scope(BeginOp(), [](void* p) { static_cast<SerialPort*>(p)->EndOp(); }, this);
   if (!scope.ok()) return -1;
   if (gone_) {
-    SleepUntilMicros(NowMicros() + 1000LL * kGoneBackoffMs);
+    SleepUntilNanos(NowNanos() + 1000000LL * kGoneBackoffMs);
     return -1;
   }
-  const long byte_us = ByteTimeMicros(Settings());
-  const long long start = NowMicros();
-  const long long deadline = total_ms >= 0 ? start + 1000LL * total_ms : -1;
+  const long long byte_ns = ByteTimeNanos(Settings());
+  const long long deadline = total_ms >= 0 ? NowNanos() + 1000000LL * total_ms : -1;
   size_t done = 0;
   bool interrupted = false;
   while (done < count) {
-    ssize_t n = ::write(fd_, buf + done, count - done);
+    int n = WriteNow(buf + done, count - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) {
-      if (DeviceFailed(errno)) MarkGone(errno);
-      else SetError("Write to " + path_ + " failed");
-      break;
-    }
+    if (n < 0) break;
     // The output buffer is full: wait for room, for Close, or for the limit.
     pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_fd_, POLLIN, 0}};
-    int r = poll(fds, 2, deadline >= 0 ? MillisUntil(deadline) : -1);
+    int r = poll(fds, 2, deadline >= 0 ? MillisUntil(deadline / 1000) : -1);
     if (r < 0 && errno == EINTR) continue;
     if (r == 0) {
       SetError("Write to " + path_ + " timed out");
@@ -169,9 +218,10 @@ int SerialPort::Write(const uint8_t* buf, size_t count, int total_ms) {
     }
   }
   if (done > 0 && !interrupted && !gone_) {
-    WaitOutputDrained(deadline, byte_us);
     // The line needs this long whatever the kernel says; a pty says nothing.
-    SleepUntilMicros(start + byte_us * static_cast<long long>(done));
+    // An absolute deadline: consecutive writes add up to the line time of
+    // all their bytes, with no rounding per write.
+    if (SleepUntilNanos(LineFreeAt())) WaitOutputDrained(deadline, byte_ns);
   }
   if (done == 0 && (gone_ || interrupted)) {
     if (interrupted) SetError("Serial port " + path_ + " was closed");

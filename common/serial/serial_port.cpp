@@ -91,6 +91,7 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path,
   ioctl(fd, TIOCEXCL);
 
   std::unique_ptr<SerialPort> port(new SerialPort(fd, path, true));
+  port->SaveDeviceSettings();
   if (port->wake_fd_ < 0 || !port->Configure(LineSettings{})) {
     *why = OpenError::Other;
     *error = port->wake_fd_ < 0 ? "Cannot open " + path + ": " + ErrnoText(errno)
@@ -153,10 +154,7 @@ void SerialPort::Close() {
   }
   idle_.wait(lock, [this] { return active_ == 0; });
   if (fd_ >= 0) {
-    if (rs485_) {
-      struct serial_rs485 rs {};
-      ioctl(fd_, TIOCSRS485, &rs);
-    }
+    RestoreDeviceSettings();
     if (locked_) {
       // The exclusive flag belongs to the tty, not to our descriptor: a pty
       // whose other side stays open would refuse the next ordinary open.
@@ -194,21 +192,57 @@ void SerialPort::MarkGone(int err) {
   SetError(std::move(text));
 }
 
+struct serial_rs485 Rs485ForToggle(const struct serial_rs485& device) {
+  struct serial_rs485 rs = device;
+  rs.flags &= ~(SER_RS485_RTS_AFTER_SEND | SER_RS485_RX_DURING_TX);
+  rs.flags |= SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+  return rs;
+}
+
+void SerialPort::SaveDeviceSettings() {
+  have_saved_tio_ = tcgetattr(fd_, &saved_tio_) == 0;
+  have_saved_rs485_ = ioctl(fd_, TIOCGRS485, &saved_rs485_) == 0;
+  // USB adapters hold received bytes back for many milliseconds unless
+  // asked for low latency; drivers without the setting (ptys, many
+  // on-board UARTs) refuse or ignore it, which is fine.
+  struct serial_struct ss {};
+  if (ioctl(fd_, TIOCGSERIAL, &ss) == 0 && !(ss.flags & ASYNC_LOW_LATENCY)) {
+    ss.flags |= ASYNC_LOW_LATENCY;
+    low_latency_set_ = ioctl(fd_, TIOCSSERIAL, &ss) == 0;
+  }
+}
+
+void SerialPort::RestoreDeviceSettings() {
+  if (rs485_written_ && have_saved_rs485_) ioctl(fd_, TIOCSRS485, &saved_rs485_);
+  if (have_saved_tio_) tcsetattr(fd_, TCSANOW, &saved_tio_);
+  if (low_latency_set_) {
+    struct serial_struct ss {};
+    if (ioctl(fd_, TIOCGSERIAL, &ss) == 0) {
+      ss.flags &= ~ASYNC_LOW_LATENCY;
+      ioctl(fd_, TIOCSSERIAL, &ss);
+    }
+  }
+}
+
 bool SerialPort::ApplyRts(RtsMode mode) {
   int lines = TIOCM_DTR;
-  struct serial_rs485 rs {};
   bool want485 = mode == RtsMode::Toggle;
   if (want485) {
-    rs.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+    struct serial_rs485 rs = Rs485ForToggle(have_saved_rs485_ ? saved_rs485_ : serial_rs485{});
     if (ioctl(fd_, TIOCSRS485, &rs) == 0) {
       rs485_ = true;
+      rs485_written_ = true;
       ioctl(fd_, TIOCMBIS, &lines);
       return true;
     }
     // No RS-485 mode on this device (ptys and most USB adapters): RTS
     // simply stays on, which a two-wire line with auto-direction tolerates.
-  } else if (rs485_) {
-    ioctl(fd_, TIOCSRS485, &rs);
+  } else if (rs485_ || (have_saved_rs485_ && (saved_rs485_.flags & SER_RS485_ENABLED))) {
+    // RTS is to stay on: the device's RS-485 mode would drop it between
+    // frames.
+    struct serial_rs485 rs = have_saved_rs485_ ? saved_rs485_ : serial_rs485{};
+    rs.flags &= ~SER_RS485_ENABLED;
+    if (ioctl(fd_, TIOCSRS485, &rs) == 0) rs485_written_ = true;
   }
   rs485_ = false;
   if (mode != RtsMode::Handshake) lines |= TIOCM_RTS;

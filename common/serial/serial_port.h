@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <linux/serial.h>
+#include <termios.h>
+
 namespace serial {
 
 enum class Parity { None, Even, Odd, Space, Mark, Unchanged };
@@ -73,6 +76,25 @@ class SerialPort {
   // number written, or -1 on a device failure.
   int Write(const uint8_t* buf, size_t count, int total_ms = -1);
 
+  // What has arrived, without waiting: up to count bytes, 0 when nothing
+  // is there, -1 when the device failed. polled_readable: poll() has just
+  // said the port is readable, so finding nothing means it hung up (a tty
+  // in raw mode reads 0, not an error, once its device is gone).
+  int ReadNow(uint8_t* buf, size_t count, bool polled_readable = false);
+
+  // Hands bytes to the line without waiting: returns how many the kernel
+  // took (possibly fewer than count, 0 when its buffer is full), or -1 when
+  // the device failed. The pacing clock moves on by their line time, so
+  // LineFreeAt() tells when they will have left; a caller that keeps
+  // reading meanwhile polls fd() and sleeps until then.
+  int WriteNow(const uint8_t* buf, size_t count);
+  // Monotonic nanoseconds (NowNanos) at which everything handed to the
+  // line has left it at the set rate.
+  long long LineFreeAt() const { return line_free_ns_.load(); }
+  // Bytes still in the kernel's output queue: a real port whose UART is
+  // behind our clock (or held off by CTS). A pseudo-terminal reads 0.
+  int OutputQueued();
+
   // Discards whatever has been received and not read yet.
   void FlushInput();
 
@@ -103,14 +125,26 @@ class SerialPort {
   void EndOp();
   void MarkGone(int err);
   void SetError(std::string text);
-  bool SleepUntilMicros(long long deadline_us);
-  void WaitOutputDrained(long long deadline_us, long byte_us);
+  bool SleepUntilNanos(long long deadline_ns);
+  void WaitOutputDrained(long long deadline_ns, long long byte_ns);
   bool ApplyRts(RtsMode mode);
+  void SaveDeviceSettings();
+  void RestoreDeviceSettings();
 
   int fd_ = -1;
   int wake_fd_ = -1;   // eventfd that Close signals to end a blocked call
   bool locked_ = false;  // we hold flock and TIOCEXCL, to undo at close
   bool rs485_ = false;
+  // The device's own settings from before we opened it, written back at
+  // close, so that the next program finds the port as we found it.
+  bool have_saved_tio_ = false;
+  struct termios saved_tio_ {};
+  bool have_saved_rs485_ = false;
+  bool rs485_written_ = false;
+  struct serial_rs485 saved_rs485_ {};
+  bool low_latency_set_ = false;  // we switched ASYNC_LOW_LATENCY on
+  // When the bytes handed to the line so far will have left it.
+  std::atomic<long long> line_free_ns_{0};
   std::atomic<bool> gone_{false};  // the device failed (unplugged): every call is -1
   std::string path_;
   LineSettings settings_;  // guarded by mu_
@@ -125,6 +159,15 @@ class SerialPort {
 
 // Microseconds one byte takes on the line with these settings.
 long ByteTimeMicros(const LineSettings& settings);
+// The same in nanoseconds, exact enough to add up over long transfers.
+long long ByteTimeNanos(const LineSettings& settings);
+// The monotonic clock of the pacing.
+long long NowNanos();
+
+// The RS-485 setting we switch on for "RTS on only while transmitting":
+// RTS high while sending, low after, and the device's own RTS delays kept
+// (an adapter's driver or its user may have tuned them to the transceiver).
+struct serial_rs485 Rs485ForToggle(const struct serial_rs485& device);
 
 // The machine's serial devices in a stable order (/dev/ttyS* with a driver,
 // /dev/ttyUSB*, /dev/ttyACM*, then /dev/serial/by-id links), followed by the

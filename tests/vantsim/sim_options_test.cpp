@@ -19,7 +19,7 @@ TEST(SimOptions, ReadmeCommandLine) {
   ASSERT_TRUE(Parse({"--link", "/tmp/vant.pty", "--vtm", "DEMO.VTM", "--log", "requests.log",
                      "--check=crc", "--baud", "19200", "--parity", "none", "--actual",
                      "0x0102,257", "--set", "1810=3", "--set-input", "5=1,2,3",
-                     "--port-number", "1", "--busy", "2"},
+                     "--port-number", "1", "--busy", "2", "--split", "5:3", "--instant"},
                     &o));
   EXPECT_EQ(o.link, "/tmp/vant.pty");
   EXPECT_EQ(o.vtm, "DEMO.VTM");
@@ -34,6 +34,16 @@ TEST(SimOptions, ReadmeCommandLine) {
   EXPECT_EQ(o.input_presets[0].second.size(), 3u);
   EXPECT_EQ(o.port_number, 1);
   EXPECT_EQ(o.faults.busy, 2);
+  EXPECT_EQ(o.pacing.split_bytes, 5);
+  EXPECT_EQ(o.pacing.split_gap_us, 3000);
+  EXPECT_TRUE(o.pacing.fast);
+
+  // By default the replies take the line time of the rate the master set.
+  SimOptions d;
+  ASSERT_TRUE(Parse({"--split", "7"}, &d));
+  EXPECT_EQ(d.pacing.baud, 0);
+  EXPECT_FALSE(d.pacing.fast);
+  EXPECT_EQ(d.pacing.split_gap_us, 20000);
 }
 
 TEST(SimOptions, ModbusServerAndFaults) {
@@ -61,7 +71,8 @@ TEST(SimOptions, RefusesBadArguments) {
       {"--set", "0=1"},         {"--set", "16384=1,2"}, {"--set", "5=70000"},
       {"--actual", "1,,2"},     {"--link"},             {"--description", "123456789012345678901"},
       {"--frobnicate"},         {"--address", "256"},   {"--tcp-port", "65536"},
-      {"--mb-exception", "0"},  {"--mb-close"},
+      {"--mb-exception", "0"},  {"--mb-close"},         {"--split", "0"},
+      {"--split", "5:x"},
   };
   for (const auto& args : bad) {
     SimOptions o;

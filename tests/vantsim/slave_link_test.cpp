@@ -93,6 +93,22 @@ TEST(SlaveLink, EnquiryRepeatsTheLastAcknowledgement) {
   EXPECT_EQ(h.Drain(), kAckDC2);
 }
 
+// The byte counts a benchmark turns into wire time: each request and each
+// reply frame once, with nothing of the control sequences around them.
+TEST(SlaveLink, CountsTheLineBytesOfFramesServedOnce) {
+  SlaveHarness h;
+  const Bytes request = MasterFrame(0x11, {}, kRead1025);
+  Bytes with_ack_inside = request;
+  with_ack_inside.insert(with_ack_inside.begin() + 5, kAckDC2.begin(), kAckDC2.end());
+  h.Feed(with_ack_inside);
+  h.Drain();
+  h.Feed(request);  // the same frame again: served once, counted once
+  h.Drain();
+  EXPECT_EQ(h.link.Stats().request_bytes, static_cast<long>(request.size()));
+  EXPECT_EQ(h.link.Stats().reply_bytes, static_cast<long>(ReplyTo(0x11, 7).size()));
+  EXPECT_EQ(h.link.Stats().duplicates, 1);
+}
+
 TEST(SlaveLink, AcknowledgedReplyTogglesTheSequence) {
   SlaveHarness h;
   h.Feed(MasterFrame(0x11, {}, kRead1025));

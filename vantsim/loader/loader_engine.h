@@ -63,6 +63,9 @@ struct LoaderConfig {
   // An XSVF frame that stops in the middle of an instruction is answered
   // with an error after this long without a byte.
   int64_t frame_idle_us = 300000;
+  // Replies go out at once instead of taking the line time of the rate
+  // (speed tests of the downloader's own code).
+  bool instant = false;
 };
 
 // Reads a ".vld" firmware image into the map ":C" compares with. False with

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -37,7 +38,8 @@ int LineBaud(int master_fd) {
 LoaderLine::LoaderLine(const LoaderConfig& config, RequestLog* log)
     : own_log_(log ? nullptr : std::make_unique<RequestLog>(nullptr, false, true)),
       log_(log ? log : own_log_.get()),
-      engine_(config, *log_) {}
+      engine_(config, *log_),
+      instant_(config.instant) {}
 
 std::unique_ptr<LoaderLine> LoaderLine::Start(const LoaderConfig& config,
                                               std::string* error,
@@ -91,19 +93,30 @@ void LoaderLine::Run() {
   const int master = pty_->master_fd();
   auto hang_up = [this] {
     std::lock_guard<std::mutex> lock(mutex_);
-    pty_.reset();
+    // Marked first: the downloader sees the line go the moment the pty
+    // closes, and whoever asks after that must hear it has hung up.
     hung_up_ = true;
+    pty_.reset();
   };
+  // Replies leave at the line's rate, as a real loader's UART sends them:
+  // a byte is taken from the engine when its line time begins and reaches
+  // the far end when its last bit is out.
   while (!stop_) {
-    int timeout = 200;
+    int64_t timeout_us = 200000;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       int64_t deadline = engine_.NextDeadline();
-      if (deadline >= 0)
-        timeout = static_cast<int>(std::max<int64_t>(0, (deadline - Clock()) / 1000 + 1));
+      auto wake_by = [&](int64_t t) { deadline = deadline >= 0 ? std::min(deadline, t) : t; };
+      if (engine_.HasOutput()) wake_by(std::max<int64_t>(Clock(), line_free_));
+      if (!outbox_.empty()) wake_by(outbox_.front().first);
+      if (!inbox_.empty())
+        deadline = deadline >= 0 ? std::min(deadline, inbox_.front().due) : inbox_.front().due;
+      if (deadline >= 0) timeout_us = std::max<int64_t>(0, deadline - Clock());
     }
     struct pollfd fds[2] = {{master, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    int r = poll(fds, 2, timeout);
+    const timespec ts{static_cast<time_t>(timeout_us / 1000000),
+                      static_cast<long>(timeout_us % 1000000) * 1000};
+    int r = ppoll(fds, 2, &ts, nullptr);
     if (r < 0 && errno != EINTR) break;
     if (fds[1].revents & POLLIN) {
       char c;
@@ -120,18 +133,41 @@ void LoaderLine::Run() {
       if (fds[0].revents & POLLIN) {
         uint8_t buf[256];
         ssize_t n = read(master, buf, sizeof buf);
-        int rate = LineBaud(master);
+        const int rate = LineBaud(master);
+        const int64_t byte_us = instant_ || rate <= 0 ? 0 : (10 * 1000000 + rate - 1) / rate;
         for (ssize_t i = 0; i < n; ++i) {
-          if (rate == engine_.Baud()) {
-            engine_.Receive(buf[i], Clock());
-          } else {
-            log_->Event("byte at " + std::to_string(rate) + " baud ignored");
-          }
+          rx_free_ = std::max(rx_free_, Clock()) + byte_us;
+          inbox_.push_back({rx_free_, buf[i], rate});
+        }
+      }
+      while (!inbox_.empty() && inbox_.front().due <= Clock()) {
+        const Incoming in = inbox_.front();
+        inbox_.pop_front();
+        if (in.rate == engine_.Baud()) {
+          engine_.Receive(in.byte, in.due);
+        } else {
+          log_->Event("byte at " + std::to_string(in.rate) + " baud ignored");
         }
       }
       engine_.OnTimer(Clock());
+      const int64_t now = Clock();
+
+      int rate = LineBaud(master);
+      if (rate <= 0) rate = engine_.Baud();
+      // 8N1, as the loader speaks.
+      const int64_t byte_us = instant_ ? 0 : (10 * 1000000 + rate - 1) / rate;
+      // Back to back, as a UART sends: a late wake-up delays no later byte.
+      if (line_free_ < now - byte_us) line_free_ = now;
       int b;
-      while ((b = engine_.NextByte(Clock())) >= 0) reply.push_back(static_cast<char>(b));
+      for (int taken = 0; taken < 256 && line_free_ <= now && (b = engine_.NextByte(line_free_)) >= 0;
+           ++taken) {
+        line_free_ += byte_us;
+        outbox_.emplace_back(line_free_, static_cast<char>(b));
+      }
+      while (!outbox_.empty() && outbox_.front().first <= now) {
+        reply.push_back(outbox_.front().second);
+        outbox_.pop_front();
+      }
       hangup = engine_.HungUp();
     }
     if (hangup) {

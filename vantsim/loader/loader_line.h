@@ -5,6 +5,7 @@
 // dropped), and writes the replies back.
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +63,18 @@ class LoaderLine {
   std::atomic<bool> stop_{false};
   std::atomic<bool> hung_up_{false};
   std::atomic<bool> finished_{false};  // the line thread has left Run
+  bool instant_ = false;
+  int64_t line_free_ = 0;  // when the reply bytes written so far have left
+  // Bytes read and when their last bit is in, as the loader's UART gets
+  // them (a pty delivers a whole write at once).
+  struct Incoming {
+    int64_t due;
+    uint8_t byte;
+    int rate;
+  };
+  std::deque<Incoming> inbox_;
+  std::deque<std::pair<int64_t, char>> outbox_;  // reply bytes, due when their last bit is out
+  int64_t rx_free_ = 0;
   std::thread thread_;
 };
 

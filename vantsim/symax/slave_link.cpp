@@ -21,6 +21,7 @@ SlaveLink::SlaveLink(LinkConfig config, Handler handler, Notify notify)
 // ---------------------------------------------------------------- receiving
 
 void SlaveLink::Receive(std::uint8_t byte, std::int64_t) {
+  if (rx_ != Rx::Idle) ++rx_frame_bytes_;
   // Check bytes are raw: a 0x10 there is not an escape.
   if (rx_ == Rx::Check) {
     CheckByte(byte);
@@ -33,6 +34,7 @@ void SlaveLink::Receive(std::uint8_t byte, std::int64_t) {
         StartFrame();
         return;
       case kENQ:
+        if (rx_ != Rx::Idle) rx_frame_bytes_ -= 2;  // not part of the frame
         Control(last_ack_);
         return;
       case kDC1:
@@ -41,6 +43,7 @@ void SlaveLink::Receive(std::uint8_t byte, std::int64_t) {
       case kSYN:
         // Control sequences may sit between any two bytes of a frame being
         // received; they concern our own frame, not this one.
+        if (rx_ != Rx::Idle) rx_frame_bytes_ -= 2;
         LinkControl(byte);
         return;
       default:
@@ -58,6 +61,7 @@ void SlaveLink::Receive(std::uint8_t byte, std::int64_t) {
 void SlaveLink::StartFrame() {
   if (rx_ != Rx::Idle) Note("frame restarted by DLE SOH, partial frame dropped");
   rx_ = Rx::Sequence;
+  rx_frame_bytes_ = 2;  // DLE SOH
   rx_check_.Reset(config_.check);
   rx_frame_.route.clear();
   rx_frame_.data.clear();
@@ -167,6 +171,7 @@ void SlaveLink::FrameDone() {
     Note("duplicate frame acknowledged again, not served twice");
     return;
   }
+  stats_.request_bytes += rx_frame_bytes_;
   has_last_ = true;
   last_sequence_ = rx_sequence_;
   last_frame_ = rx_frame_;
@@ -239,6 +244,7 @@ int SlaveLink::NextByte(std::int64_t now_us) {
   }
   if (!sending_ && !waiting_ && !replies_.empty()) {
     BuildFrame();
+    stats_.reply_bytes += static_cast<long>(tx_bytes_.size());
     sending_ = true;
     retries_left_ = config_.retries;
   }

@@ -67,6 +67,10 @@ class SlaveLink : public ProtocolEngine {
   struct Counters {
     int good = 0, damaged = 0, busy = 0, duplicates = 0, sent = 0, acked = 0, resent = 0,
         given_up = 0;
+    // Line bytes of the frames served (each request once, from DLE SOH to
+    // its check) and of the reply frames (each once): what a stop-and-wait
+    // exchange cannot do without, the measure of a transfer's wire time.
+    long request_bytes = 0, reply_bytes = 0;
   };
   const Counters& Stats() const { return stats_; }
 
@@ -102,6 +106,7 @@ class SlaveLink : public ProtocolEngine {
   bool after_dle_ = false;
   int check_left_ = 0;
   int check_index_ = 0;
+  long rx_frame_bytes_ = 0;  // line bytes of the frame being received
   std::uint8_t rx_sequence_ = 0;
   FrameCheck rx_check_;
   Frame rx_frame_;

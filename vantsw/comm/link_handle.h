@@ -89,15 +89,15 @@ struct LinkHandle {
   serial::LineSettings last_line;  // its settings, while a reopen has failed
   std::thread reader;
   int wake_fd = -1;  // eventfd: stop, or a chunk is ready to write
-  // io_lock orders a close against the reader thread: the port is closed
-  // under it only while a write is in progress (to cut that write short),
-  // never while the thread may be polling the port's descriptor.
   std::mutex io_lock;
-  bool stop = false;      // guarded by io_lock
-  bool in_write = false;  // guarded by io_lock
-  std::atomic<int> read_interval_ms{20};
-  uint16_t read_size = 8;  // reader thread only
-  uint8_t read_buffer[kIoBufferSize] = {};
+  bool stop = false;  // guarded by io_lock: the reader thread is to end
+  uint8_t read_buffer[kIoBufferSize] = {};  // reader thread only
+
+  // Wait steps left for the reply this link awaits. A receiver that throws
+  // away a damaged frame sets it to 0 to end the wait at once
+  // (EndReplyWait); each link keeps its own, so that ending one link's wait
+  // never ends another's.
+  std::atomic<int> reply_countdown{0};
 
   // ---- caller's thread only ----
   uint16_t reply_timeout = 500;  // wait steps

@@ -1,6 +1,8 @@
 #include "common/serial/serial_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -253,6 +255,89 @@ TEST(SerialPort, FlushInputDropsWhatWasReceived) {
   p.port->FlushInput();
   uint8_t in[4];
   EXPECT_EQ(p.port->Read(in, sizeof in, 0, 50), 0);
+}
+
+TEST(SerialPort, CloseGivesTheDeviceBackTheSettingsItHadAtOpen) {
+  std::string error;
+  auto pty = Pty::Create(&error);
+  ASSERT_TRUE(pty) << error;
+  // Another program's settings: a cooked line at 4800 baud, 7 bits.
+  const int other = ::open(pty->SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(other, &before), 0);
+  before.c_lflag |= ICANON | ECHO | ISIG;
+  before.c_iflag |= ICRNL | IXON;
+  before.c_oflag |= OPOST | ONLCR;
+  cfsetispeed(&before, B4800);
+  cfsetospeed(&before, B4800);
+  ASSERT_EQ(tcsetattr(other, TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(other, &before), 0);
+
+  auto port = SerialPort::Open(pty->SlavePath(), &error);
+  ASSERT_TRUE(port) << error;
+  LineSettings s;
+  s.baud = 19200;
+  s.parity = Parity::None;
+  ASSERT_TRUE(port->Configure(s)) << port->LastError();
+  termios during{};
+  ASSERT_EQ(tcgetattr(other, &during), 0);
+  EXPECT_EQ(during.c_lflag & ICANON, 0u);  // ours while open: raw
+  EXPECT_EQ(cfgetospeed(&during), static_cast<speed_t>(B19200));
+  port->Close();
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(other, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B4800));
+  ::close(other);
+}
+
+TEST(SerialPort, Rs485ForToggleKeepsTheDevicesOwnRtsDelays) {
+  struct serial_rs485 device {};
+  device.flags = SER_RS485_RTS_AFTER_SEND | SER_RS485_RX_DURING_TX;
+  device.delay_rts_before_send = 3;
+  device.delay_rts_after_send = 7;
+  struct serial_rs485 rs = Rs485ForToggle(device);
+  EXPECT_TRUE(rs.flags & SER_RS485_ENABLED);
+  EXPECT_TRUE(rs.flags & SER_RS485_RTS_ON_SEND);
+  EXPECT_FALSE(rs.flags & SER_RS485_RTS_AFTER_SEND);  // RTS low between frames
+  EXPECT_FALSE(rs.flags & SER_RS485_RX_DURING_TX);     // no echo of our own bytes
+  EXPECT_EQ(rs.delay_rts_before_send, 3u);
+  EXPECT_EQ(rs.delay_rts_after_send, 7u);
+}
+
+TEST(SerialPort, ReadNowTakesWhatHasArrivedAndWriteNowMovesThePacingClock) {
+  PtyPair p;
+  ASSERT_TRUE(p.port && p.peer);
+  uint8_t in[8];
+  EXPECT_EQ(p.port->ReadNow(in, sizeof in), 0);  // nothing there: no wait, no failure
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  ASSERT_EQ(p.peer->Write(abc, 3), 3);
+  int got = 0;
+  for (int i = 0; i < 200 && got < 3; ++i) {
+    int n = p.port->ReadNow(in + got, sizeof in - static_cast<size_t>(got));
+    ASSERT_GE(n, 0);
+    got += n;
+    if (got < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(in), static_cast<size_t>(got)), "abc");
+
+  // Back-to-back writes continue the line's schedule: the clock is where
+  // the bytes will have left, whatever the pieces were.
+  LineSettings s;
+  s.baud = 1200;  // 11 bits: 9167 us a byte
+  ASSERT_TRUE(p.port->Configure(s));
+  const long long byte_ns = ByteTimeNanos(s);
+  const uint8_t data[10] = {};
+  ASSERT_EQ(p.port->WriteNow(data, 4), 4);
+  const long long first_end = p.port->LineFreeAt();
+  ASSERT_EQ(p.port->WriteNow(data, 6), 6);
+  EXPECT_EQ(p.port->LineFreeAt(), first_end + 6 * byte_ns);
+  EXPECT_FALSE(p.port->Failed());
 }
 
 }  // namespace

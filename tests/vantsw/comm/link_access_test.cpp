@@ -137,7 +137,6 @@ TEST_F(LinkAccessTest, ParametersOfALinkWithoutPortSetOnlyTheReplyTimeout) {
   link.h->link_type = kLinkModbusTcp;
   EXPECT_EQ(LinkSetParameters(link.h, 19200, 2, 2, 123, 7), 1);
   EXPECT_EQ(link.h->reply_timeout, 123);
-  EXPECT_EQ(link.h->read_interval_ms, 20);
   link.h->link_type = kLinkSyMax;
 }
 

@@ -262,7 +262,7 @@ TEST_F(TraceTest, RtuFramesWithTheirCrcAndADamagedReplyMarked) {
   damaged.back() ^= 0x01;
   {
     std::lock_guard<std::mutex> g(link.h->lock);
-    ShortReadDone(*link.h);  // the silence that ends a frame
+    LineSilence(*link.h);  // the silence that ends a frame
   }
   link.Feed(damaged);
 

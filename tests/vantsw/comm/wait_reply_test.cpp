@@ -85,4 +85,28 @@ TEST(WaitReplyTest, EndReplyWaitCutsTheWaitShort) {
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
 }
 
+// Each link counts its own wait: a damaged frame on one link ends that
+// link's wait, never the wait of another link open at the same time.
+struct OtherLink {
+  LinkHandle* other;
+  int calls = 0;
+};
+
+int EndTheOtherLinksWait(std::uintptr_t arg) {
+  auto* o = reinterpret_cast<OtherLink*>(arg);
+  ++o->calls;
+  std::lock_guard<std::mutex> g(o->other->lock);
+  EndReplyWait(*o->other);
+  return 1;
+}
+
+TEST(WaitReplyTest, EndingOneLinksWaitLeavesAnotherLinksWaitAlone) {
+  MachineLink waiting;
+  MachineLink other;
+  OtherLink o{other.h};
+  LinkSetIdleCallback(waiting.h, EndTheOtherLinksWait, reinterpret_cast<std::uintptr_t>(&o));
+  EXPECT_EQ(WaitReply(waiting.h, 5), nullptr);
+  EXPECT_EQ(o.calls, 5);  // every step of its own countdown
+}
+
 }  // namespace

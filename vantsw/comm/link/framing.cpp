@@ -11,7 +11,16 @@ static const Framing kLineFraming = {GatewayTransmitChar, GatewayReceiveChar, nu
 static const Framing kRtuFraming = {RtuTransmitChar, RtuReceiveChar, RtuSilence};
 static const Framing kAsciiFraming = {AsciiTransmitChar, AsciiReceiveChar, nullptr};
 
+// Framings put in by tests, which look up the table first.
+static const Framing* g_test_framings[8] = {};
+
+void SetFramingForTests(int framing_mode, const Framing* framing) {
+  if (framing_mode >= 0 && framing_mode < 8) g_test_framings[framing_mode] = framing;
+}
+
 const Framing* FindFraming(int framing_mode) {
+  if (framing_mode >= 0 && framing_mode < 8 && g_test_framings[framing_mode])
+    return g_test_framings[framing_mode];
   switch (framing_mode) {
     case 1:
       return &kSyMaxFraming;
@@ -35,7 +44,12 @@ void ReceiveChar(LinkHandle& h, uint8_t byte) {
   if (const Framing* f = FindFraming(h.framing_mode)) f->receive(h, byte);
 }
 
-void ShortReadDone(LinkHandle& h) {
+void LineSilence(LinkHandle& h) {
   const Framing* f = FindFraming(h.framing_mode);
   if (f && f->silence) f->silence(h);
+}
+
+bool FramingWantsSilence(const LinkHandle& h) {
+  const Framing* f = FindFraming(h.framing_mode);
+  return f && f->silence;
 }

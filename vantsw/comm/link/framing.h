@@ -13,13 +13,20 @@ struct Framing {
   void (*receive)(LinkHandle& h, uint8_t byte);  // every received byte in order
   // Called by the transport when, after bytes were received, the line has
   // stayed quiet for 3.5 character times at the link's rate; null for
-  // framings that need no read boundaries.
+  // framings that need no read boundaries (they get every byte at once and
+  // nothing else).
   void (*silence)(LinkHandle& h);
 };
 
 // The framing of a mode, or null while no driver provides it.
 const Framing* FindFraming(int framing_mode);
+// Tests only: a framing of their own for a mode (null gives the mode back).
+void SetFramingForTests(int framing_mode, const Framing* framing);
 
 int TransmitChar(LinkHandle& h);
 void ReceiveChar(LinkHandle& h, uint8_t byte);
-void ShortReadDone(LinkHandle& h);
+// The line fell silent after received bytes (see Framing::silence).
+void LineSilence(LinkHandle& h);
+// True when the framing of the handle ends frames on silence, so the
+// transport must watch for it.
+bool FramingWantsSilence(const LinkHandle& h);

@@ -38,14 +38,14 @@ static int AlwaysContinue(std::uintptr_t) { return 1; }
 
 MessageBuffer* WaitReply(LinkHandle* h, int steps) {
   using namespace std::chrono_literals;
-  LinkState& s = Links();
+  std::atomic<int>& countdown = h->reply_countdown;
   std::unique_lock<std::mutex> g(h->lock);
   h->idle_aborted = false;
   if (MessageBuffer* b = h->reply_queue.Take()) return b;
   if (steps <= 0) return nullptr;
-  s.reply_countdown = steps;
+  countdown = steps;
   while (h->reply_queue.Empty()) {
-    const int taken = s.reply_countdown.fetch_sub(1);
+    const int taken = countdown.fetch_sub(1);
     if (taken <= 0) break;
     LinkIdleRoutine idle = h->idle ? h->idle : AlwaysContinue;
     std::uintptr_t argument = h->idle_argument;
@@ -55,7 +55,7 @@ MessageBuffer* WaitReply(LinkHandle* h, int steps) {
     int go_on = idle(argument);
     g.lock();
     if (!go_on) {
-      s.reply_countdown = 0;
+      countdown = 0;
       h->idle_aborted = true;
       SetLinkError(h, "Application idle abort");
       break;
@@ -63,7 +63,7 @@ MessageBuffer* WaitReply(LinkHandle* h, int steps) {
     // Every step, the last one included, lasts its 10 ms unless a reply
     // comes or a receiver ends the wait (it sets the countdown below what
     // this step left).
-    h->reply_ready.wait_for(g, 10ms, [&] { return !h->reply_queue.Empty() || s.reply_countdown < taken - 1; });
+    h->reply_ready.wait_for(g, 10ms, [&] { return !h->reply_queue.Empty() || countdown < taken - 1; });
   }
   return h->reply_queue.Take();
 }
@@ -91,7 +91,7 @@ void QueueReply(LinkHandle& h, MessageBuffer* b) {
 }
 
 void EndReplyWait(LinkHandle& h) {
-  Links().reply_countdown = 0;
+  h.reply_countdown = 0;
   h.reply_ready.notify_all();
 }
 

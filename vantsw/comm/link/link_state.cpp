@@ -12,7 +12,6 @@ void ResetLinkState() {
   std::lock_guard<std::mutex> g(s.pool_lock);
   s.pool = BufferQueue{};
   s.owned.clear();
-  s.reply_countdown = 0;
   std::lock_guard<std::mutex> e(s.open_error_lock);
   s.open_error.clear();
 }

@@ -1,5 +1,5 @@
 // Program-wide state of the links: the pool of free message buffers, which
-// outlives every link, and the countdown of the reply being awaited.
+// outlives every link. (The countdown of a reply wait belongs to its link.)
 #pragma once
 
 #include <atomic>
@@ -17,10 +17,6 @@ struct LinkState {
   std::mutex pool_lock;
   BufferQueue pool;
   std::vector<std::unique_ptr<MessageBuffer>> owned;  // every buffer ever made
-
-  // Wait steps left for the reply being awaited. A receiver that throws away
-  // a damaged frame sets it to 0 to end the wait at once (EndReplyWait).
-  std::atomic<int> reply_countdown{0};
 
   // Why the last LinkOpen... failed (there is no handle to hold the text).
   std::mutex open_error_lock;

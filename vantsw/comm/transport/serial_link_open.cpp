@@ -15,9 +15,7 @@ namespace {
 // Every serial link open adds this many buffers to the program-wide pool.
 constexpr int kBuffersPerLink = 3;
 
-// Read interval in ms: about two character times plus a margin, the frame
-// clock of the RTU framing.
-int ReadIntervalMs(int baud) { return 4 + 153996 / baud; }
+constexpr uint16_t kSyMaxChunk = 2;
 
 bool SerialLinkType(int t) {
   return t == kLinkSyMax || t == kLinkGateway || t == kLinkModbusRtu || t == kLinkModbusAscii;
@@ -34,7 +32,6 @@ bool ReopenFailedPort(LinkHandle* h) {
   {
     std::lock_guard<std::mutex> g(h->io_lock);
     h->stop = false;
-    h->in_write = false;
   }
   h->last_line = line;
   std::string error;
@@ -85,7 +82,13 @@ LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkR
   } else {
     h->route = route;
   }
-  h->read_size = h->chunk_size = raw ? kIoBufferSize : 8;
+  // Sy/Max writes in pieces of 2: what its transmitter sends next (an
+  // acknowledgement amid a frame, one more fill byte or the enquiry) is then
+  // decided at most about three characters before it goes on the line. With
+  // pieces of 8, an acknowledgement that came back within two characters of
+  // our frame could already be too late to stop an enquiry, whose answer
+  // then counts as a NAK.
+  h->chunk_size = raw ? kIoBufferSize : kSyMaxChunk;
 
   std::string error;
   h->port_path = name;
@@ -109,7 +112,6 @@ LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkR
     SetLinkOpenError(h->port->LastError());
     return nullptr;
   }
-  h->read_interval_ms = 20;
   if (!StartSerialTransport(h.get())) return nullptr;
   AddBuffersToPool(kBuffersPerLink);
   SetLinkOpenError("");
@@ -190,6 +192,5 @@ int LinkSetParameters(LinkHandle* h, int baud, int parity, int stop_bits, uint16
     SetLinkError(h, "%s", h->port->LastError().c_str());
     return 0;
   }
-  h->read_interval_ms = ReadIntervalMs(baud);
   return 1;
 }

@@ -2,10 +2,10 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -16,11 +16,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // How long the thread rests after the port reported a failure, so that an
 // unplugged device does not make it spin.
-constexpr int kFailurePauseMs = 100;
+constexpr long long kFailurePauseNs = 100'000'000;
+// While a real port's UART still holds bytes past our own clock (or CTS
+// holds them), look again at most this often.
+constexpr long long kDrainCheckNs = 20'000'000;
 
 void DrainWake(int fd) {
   uint64_t v;
@@ -28,111 +29,154 @@ void DrainWake(int fd) {
   (void)r;  // nothing pending is fine
 }
 
-// Waits on the wake-up descriptor alone (a pause that a stop cuts short).
-void Pause(LinkHandle* h, int ms) {
-  pollfd p{h->wake_fd, POLLIN, 0};
-  if (poll(&p, 1, ms) > 0) DrainWake(h->wake_fd);
-}
-
 bool Stopping(LinkHandle* h) {
   std::lock_guard<std::mutex> g(h->io_lock);
   return h->stop;
 }
 
-// A read is complete: every byte to the receive machine, and a short read
-// (silence on the line) reported to the framing that delimits frames by it.
-void Deliver(LinkHandle* h, size_t n) {
-  std::lock_guard<std::mutex> g(h->lock);
-  for (size_t i = 0; i < n; ++i) ReceiveChar(*h, h->read_buffer[i]);
-  if (n < h->read_size) ShortReadDone(*h);
+// Waits for the port or the wake-up descriptor until deadline_ns (-1: no
+// limit). Returns the poll result; fds[0] is the port.
+int WaitFor(pollfd fds[2], long long deadline_ns) {
+  timespec ts{};
+  timespec* limit = nullptr;
+  if (deadline_ns >= 0) {
+    long long left = std::max(0LL, deadline_ns - serial::NowNanos());
+    ts.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(left % 1'000'000'000);
+    limit = &ts;
+  }
+  return ppoll(fds, 2, limit, nullptr);
 }
 
-// Writes the chunk the pump gathered. False when the link is closing.
-bool WritePending(LinkHandle* h) {
-  uint8_t out[kIoBufferSize];
-  size_t n = 0;
-  {
-    std::lock_guard<std::mutex> g(h->lock);
-    if (h->tx_flags & kTxWriting) {
-      n = h->chunk_fill;
-      std::memcpy(out, h->chunk, n);
-    }
-  }
-  if (n == 0) return true;
-  {
-    std::lock_guard<std::mutex> g(h->io_lock);
-    if (h->stop) return false;
-    h->in_write = true;
-  }
-  // No lock across the write: with output flow control a write can wait
-  // for CTS indefinitely, and a change of settings must still go through.
-  const long line_us = serial::ByteTimeMicros(h->port->Settings()) * static_cast<long>(n);
-  int written = h->port->Write(out, n);
-  {
-    std::lock_guard<std::mutex> g(h->io_lock);
-    h->in_write = false;
-    if (h->stop) return false;
-  }
-  if (written <= 0) {
-    // A failing line swallows the bytes, but at the line's pace: the
-    // transmitter's enquiries are timed by its writes.
-    Pause(h, static_cast<int>(std::max(1L, line_us / 1000)));
-    written = static_cast<int>(n);
-  }
+// The chunk the pump gathered, while it goes out on the line.
+struct Outgoing {
+  uint8_t bytes[kIoBufferSize];
+  size_t size = 0;     // 0: no write in progress
+  size_t handed = 0;   // given to the kernel so far
+  long long swallowed_until = 0;  // a failed line's pace (see below)
+};
+
+// Takes the chunk the pump marked for writing, if any.
+void TakeChunk(LinkHandle* h, Outgoing* out) {
   std::lock_guard<std::mutex> g(h->lock);
-  TransmitPump(*h, static_cast<size_t>(written));
-  return true;
+  if (!(h->tx_flags & kTxWriting) || h->chunk_fill == 0) return;
+  out->size = h->chunk_fill;
+  out->handed = 0;
+  std::memcpy(out->bytes, h->chunk, out->size);
 }
 
-bool WriteInProgress(LinkHandle* h) {
+bool WantsSilence(LinkHandle* h) {
   std::lock_guard<std::mutex> g(h->lock);
-  return h->tx_flags & kTxWriting;
+  return FramingWantsSilence(*h);
+}
+
+// Every byte reaches the receive machine as soon as it is read: the
+// character machines keep their own state across reads, so how the line
+// happens to split a frame into reads makes no difference to them.
+void Deliver(LinkHandle* h, const uint8_t* bytes, size_t n) {
+  std::lock_guard<std::mutex> g(h->lock);
+  for (size_t i = 0; i < n; ++i) ReceiveChar(*h, bytes[i]);
 }
 
 void ReaderThread(LinkHandle* h) {
-  size_t have = 0;  // bytes of the read in progress
-  Clock::time_point last_byte{};
-  for (;;) {
-    if (!WritePending(h)) break;
+  serial::SerialPort& port = *h->port;
+  Outgoing out;
+  // Framings that end frames on silence (Modbus RTU) are told when the
+  // line has been quiet for 3.5 characters after bytes came.
+  long long silence_due = -1;
+  long long failed_until = 0;
 
-    int timeout = -1;
-    if (WriteInProgress(h)) {
-      timeout = 0;
-    } else if (have > 0) {
-      auto due = last_byte + std::chrono::milliseconds(h->read_interval_ms.load());
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
-      timeout = static_cast<int>(std::max<long long>(left, 0));
-    }
-    if (Stopping(h)) break;
-    pollfd fds[2] = {{h->port->fd(), POLLIN, 0}, {h->wake_fd, POLLIN, 0}};
-    int r = poll(fds, 2, timeout);
-    if (r < 0 && errno != EINTR) {
-      Pause(h, kFailurePauseMs);
-      continue;
-    }
-    if (r > 0 && fds[1].revents) DrainWake(h->wake_fd);
-    if (Stopping(h)) break;
+  while (!Stopping(h)) {
+    long long now = serial::NowNanos();
+    long long wake_at = -1;
+    auto wake_by = [&](long long t) { wake_at = wake_at < 0 ? t : std::min(wake_at, t); };
 
-    bool failed = false;
-    if (r > 0 && fds[0].revents) {
-      int got = h->port->Read(h->read_buffer + have, h->read_size - have, 0, 0);
-      if (got > 0) {
-        have += static_cast<size_t>(got);
-        last_byte = Clock::now();
-      } else if (got < 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        failed = true;
+    // ---- writing: hand the chunk to the line, then wait out its line time
+    if (out.size == 0) TakeChunk(h, &out);
+    if (out.size > 0 && out.handed < out.size && now >= failed_until) {
+      int w = port.WriteNow(out.bytes + out.handed, out.size - out.handed);
+      if (w > 0) {
+        out.handed += static_cast<size_t>(w);
+      } else if (w < 0) {
+        // A failing line swallows the bytes, but at the line's pace: the
+        // Sy/Max transmitter times its enquiries by its own fill bytes.
+        const size_t left = out.size - out.handed;
+        out.swallowed_until = now + serial::ByteTimeNanos(port.Settings()) * static_cast<long long>(left);
+        out.handed = out.size;
       }
     }
-    if (have > 0 && (have == h->read_size || failed ||
-                     Clock::now() >= last_byte + std::chrono::milliseconds(h->read_interval_ms.load()))) {
-      Deliver(h, have);
-      have = 0;
+    if (out.size > 0 && out.handed == out.size) {
+      // The next piece is gathered as the last byte of this one starts, so
+      // that the line runs on without a gap and what the transmitter decides
+      // (an acknowledgement, a fill byte, an enquiry) is decided as late as
+      // it can be.
+      const long long byte_ns = serial::ByteTimeNanos(port.Settings());
+      const long long gather_at = std::max(port.LineFreeAt(), out.swallowed_until) - byte_ns;
+      int queued = 0;
+      if (now < gather_at) {
+        wake_by(gather_at);
+      } else if (!port.Failed() && (queued = port.OutputQueued()) > 1) {
+        // A real UART behind our clock, or held off by CTS.
+        wake_by(now + std::min(kDrainCheckNs, byte_ns * queued));
+      } else {
+        // The bytes have left: the pump drops them and gathers the next
+        // chunk, with whatever acknowledgement the receiver has decided
+        // meanwhile.
+        const size_t written = out.size;
+        out = Outgoing{};
+        std::lock_guard<std::mutex> g(h->lock);
+        TransmitPump(*h, written);
+        continue;
+      }
     }
+
+    // ---- silence after received bytes
+    if (silence_due >= 0) {
+      if (now >= silence_due) {
+        silence_due = -1;
+        std::lock_guard<std::mutex> g(h->lock);
+        LineSilence(*h);
+        continue;
+      }
+      wake_by(silence_due);
+    }
+    if (now < failed_until) wake_by(failed_until);
+
+    // ---- wait: for bytes, room to write, a new chunk or stop, a deadline
+    // While the port rests after a failure it is left out of the poll (a
+    // hung-up device would report itself at once, again and again).
+    const bool resting = now < failed_until;
+    short events = POLLIN;
+    if (out.size > 0 && out.handed < out.size) events |= POLLOUT;
+    pollfd fds[2] = {{resting ? -1 : port.fd(), events, 0}, {h->wake_fd, POLLIN, 0}};
+    int r = WaitFor(fds, wake_at);
+    if (r < 0) {
+      if (errno != EINTR) failed_until = serial::NowNanos() + kFailurePauseNs;
+      continue;
+    }
+    if (fds[1].revents) DrainWake(h->wake_fd);
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
+
+    // ---- reading: everything that has arrived, each read passed on at once
+    bool failed = false;
+    bool received = false;
+    for (;;) {
+      int got = port.ReadNow(h->read_buffer, sizeof h->read_buffer, !received);
+      if (got > 0) {
+        Deliver(h, h->read_buffer, static_cast<size_t>(got));
+        received = true;
+        continue;
+      }
+      failed = got < 0;
+      break;
+    }
+    if (received && WantsSilence(h))
+      silence_due = serial::NowNanos() + serial::ByteTimeNanos(port.Settings()) * 7 / 2;
     // Failed reads are not passed on; the thread keeps waiting, without
     // spinning on a device that is gone.
-    if (failed) Pause(h, kFailurePauseMs);
+    if (failed) failed_until = serial::NowNanos() + kFailurePauseNs;
   }
-  h->port->Close();
+  port.Close();
 }
 
 }  // namespace
@@ -172,10 +216,9 @@ void StopSerialTransport(LinkHandle* h) {
     {
       std::lock_guard<std::mutex> g(h->io_lock);
       h->stop = true;
-      // A write at a slow line rate can take seconds: closing the port ends
-      // it at once. Outside a write the thread is woken below instead.
-      if (h->in_write && h->port) h->port->Close();
     }
+    // The thread never blocks in a write (it waits out line time in its
+    // poll), so waking it is enough, even at the slowest rate.
     uint64_t one = 1;
     ssize_t r = write(h->wake_fd, &one, sizeof one);
     (void)r;

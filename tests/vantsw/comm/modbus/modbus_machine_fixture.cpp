@@ -11,7 +11,7 @@ ModbusMachine::ModbusMachine(int link_type, int drop) : rtu_(link_type == kLinkM
   h = new LinkHandle;
   h->link_type = link_type;
   h->framing_mode = static_cast<uint8_t>(link_type);
-  h->chunk_size = h->read_size = kIoBufferSize;
+  h->chunk_size = kIoBufferSize;
   h->route.count = static_cast<uint16_t>(drop);
   h->reply_timeout = 50;
   AddBuffersToPool(3);
@@ -30,7 +30,7 @@ void ModbusMachine::Feed(const mbwire::Bytes& bytes) {
 
 void ModbusMachine::Silence() {
   std::lock_guard<std::mutex> g(h->lock);
-  ShortReadDone(*h);
+  LineSilence(*h);
 }
 
 mbwire::Bytes ModbusMachine::Wire() {

@@ -186,14 +186,17 @@ TEST_F(LinkOverPtyTest, WithNoPeerTheFrameIsGivenUpAfter32EnquiriesAtLineRate) {
   EXPECT_EQ(log.size(), 14u + 32 * 12 + 10);  // a 14-byte frame, then nothing more
 }
 
-TEST_F(LinkOverPtyTest, ReadIntervalFollowsTheBaudRate) {
+TEST_F(LinkOverPtyTest, ParametersSetTheLineAndTheReplyTimeout) {
   struct {
     int baud;
-    int interval;
-  } cases[] = {{9600, 20}, {19200, 12}, {1200, 132}};
+    int parity;
+    serial::Parity expected;
+  } cases[] = {{9600, 1, serial::Parity::Even}, {19200, 0, serial::Parity::None}, {1200, 2, serial::Parity::Odd}};
   for (const auto& c : cases) {
-    EXPECT_EQ(LinkSetParameters(link, c.baud, 0, 2, 77, 7), 1);
-    EXPECT_EQ(link->read_interval_ms, c.interval);
+    EXPECT_EQ(LinkSetParameters(link, c.baud, c.parity, 2, 77, 7), 1);
+    EXPECT_EQ(link->port->Settings().baud, c.baud);
+    EXPECT_EQ(link->port->Settings().parity, c.expected);
+    EXPECT_EQ(link->port->Settings().stop_bits, 2);
     EXPECT_EQ(link->reply_timeout, 77);
   }
   EXPECT_EQ(LinkSetParameters(link, 0, 1, 1, 50, 8), 0);
@@ -312,8 +315,8 @@ TEST(LinkOpenTest, OpenersSetTypeFramingAndRoute) {
     int route_count;
     uint16_t chunk;
   } cases[] = {
-      {"sy/max", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 0, r); }, 1, 1, 2, 8},
-      {"net-to-net", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 1, r); }, 1, 1, 3, 8},
+      {"sy/max", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 0, r); }, 1, 1, 2, 2},
+      {"net-to-net", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 1, r); }, 1, 1, 3, 2},
       {"gateway", [](const std::string& p, const LinkRoute& r) { return LinkOpenGateway(p, r); }, 2, 2, 2, 258},
       {"rtu", [](const std::string& p, const LinkRoute&) { return LinkOpenModbusRtu(p, 17); }, 5, 5, 17, 258},
       {"ascii", [](const std::string& p, const LinkRoute&) { return LinkOpenModbusAscii(p, 255); }, 6, 6, 255, 258},
@@ -326,7 +329,6 @@ TEST(LinkOpenTest, OpenersSetTypeFramingAndRoute) {
     EXPECT_EQ(h->framing_mode, c.framing);
     EXPECT_EQ(h->route.count, c.route_count);
     EXPECT_EQ(h->chunk_size, c.chunk);
-    EXPECT_EQ(h->read_size, c.chunk);
     EXPECT_EQ(h->reply_timeout, 500);
     if (c.type == 2) {
       EXPECT_EQ(h->gateway.last_route_sent.count, 0xFFFF);

@@ -261,4 +261,40 @@ TEST_F(StartupTest, UnusableFilesLoadDefaultsAndOfferTheLinkForm) {
   }
 }
 
+TEST_F(StartupTest, TheRememberedDeviceWinsOverItsOldPlaceInTheList) {
+  std::vector<std::string> ports = serial::EnumerateSerialPorts();
+  auto a = std::find(ports.begin(), ports.end(), "/tmp/vant-a");
+  ASSERT_NE(a, ports.end());
+  SetupRecord r;
+  r.link_port = static_cast<uint16_t>(a - ports.begin());  // where vant-b used to be listed
+  ASSERT_EQ(StoreSetupRecord(path_, r, SetupPaths{"/tmp/vant-b", ""}), SetupStore::kOk);
+  EXPECT_NE(ReadSetupFile(path_), nullptr);
+  ASSERT_EQ(fake.opens.size(), 1u);
+  EXPECT_EQ(fake.opens[0].port, "/tmp/vant-b");
+
+  // Saving writes the device of the index as well.
+  console.Type("Y");
+  SaveSetup();
+  SetupPaths saved;
+  SetupRecord back;
+  ASSERT_EQ(LoadSetupRecord(path_, &back, &saved), SetupLoad::kOk);
+  EXPECT_EQ(saved.link_port, "/tmp/vant-b");
+  EXPECT_EQ(ports[back.link_port], "/tmp/vant-b");
+}
+
+TEST_F(StartupTest, AGoneDeviceIsReportedInsteadOfOpeningAnother) {
+  const std::string gone = (dir_ / "ttyUSB-unplugged").string();
+  SetupRecord r;
+  r.link_port = 0;  // some other device is listed there now
+  r.timeout = 42;
+  ASSERT_EQ(StoreSetupRecord(path_, r, SetupPaths{gone, gone}), SetupStore::kOk);
+  console.Type("\x9A\x9A\x1b");  // acknowledge both, then leave the link form
+  EXPECT_EQ(ReadSetupFile(path_), nullptr);
+  EXPECT_TRUE(Showed(console, "The saved terminal port " + gone));
+  EXPECT_TRUE(Showed(console, "The saved link port " + gone));
+  EXPECT_TRUE(Showed(console, "CONFIGURE THIS COMPUTER"));
+  EXPECT_TRUE(fake.opens.empty());
+  EXPECT_EQ(::Setup().record.timeout, 42);
+}
+
 }  // namespace

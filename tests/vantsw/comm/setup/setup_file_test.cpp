@@ -66,4 +66,64 @@ TEST_F(SetupFileTest, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(back, SetupRecord{});
 }
 
+TEST_F(SetupFileTest, DevicePathsFollowTheRecordWhereA150ByteReaderIgnoresThem) {
+  SetupRecord r;
+  r.link_port = 3;
+  r.timeout = 321;
+  const SetupPaths paths{"/dev/serial/by-id/usb-Some_Adapter-if00-port0", "/dev/ttyS0"};
+  ASSERT_EQ(StoreSetupRecord(path_, r, paths), SetupStore::kOk);
+  EXPECT_GT(fs::file_size(path_), kSetupRecordSize);
+  SetupRecord back;
+  SetupPaths back_paths;
+  ASSERT_EQ(LoadSetupRecord(path_, &back, &back_paths), SetupLoad::kOk);
+  EXPECT_EQ(back, r);
+  EXPECT_EQ(back_paths, paths);
+
+  // The first 150 bytes are the record exactly as before.
+  std::ifstream in(path_, std::ios::binary);
+  uint8_t bytes[kSetupRecordSize];
+  in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  EXPECT_EQ(ParseSetupRecord(bytes), r);
+
+  // A file of exactly 150 bytes, or with bytes after it that are not ours,
+  // has no paths.
+  for (size_t extra : {0, 50}) {
+    WriteBytes(kSetupRecordSize + extra, 0x01);
+    back_paths = SetupPaths{"x", "y"};
+    ASSERT_EQ(LoadSetupRecord(path_, &back, &back_paths), SetupLoad::kOk);
+    EXPECT_EQ(back_paths, SetupPaths{}) << extra;
+  }
+  // Without paths to keep, the file is the record alone.
+  ASSERT_EQ(StoreSetupRecord(path_, r, SetupPaths{}), SetupStore::kOk);
+  EXPECT_EQ(fs::file_size(path_), kSetupRecordSize);
+}
+
+TEST_F(SetupFileTest, FindSavedPortPrefersTheDeviceToTheIndex) {
+  const std::string here = path_;  // a file that exists stands in for a device
+  WriteBytes(1, 0);
+  const std::string gone = (dir_ / "gone").string();
+  struct Case {
+    const char* what;
+    std::string device;
+    size_t max_ports;
+    SavedPort result;
+    uint16_t index;
+    size_t list_size;
+  } cases[] = {
+      {"nothing remembered", "", 40, SavedPort::kNone, 7, 3},
+      {"listed elsewhere now", "/dev/b", 40, SavedPort::kListed, 1, 3},
+      {"present but not listed", here, 40, SavedPort::kListed, 3, 4},
+      {"present, list full", here, 3, SavedPort::kGone, 7, 3},
+      {"gone", gone, 40, SavedPort::kGone, 7, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> ports = {"/dev/a", "/dev/b", "/dev/c"};
+    uint16_t index = 7;
+    EXPECT_EQ(FindSavedPort(c.device, &ports, &index, c.max_ports), c.result);
+    EXPECT_EQ(index, c.index);
+    EXPECT_EQ(ports.size(), c.list_size);
+  }
+}
+
 }  // namespace
