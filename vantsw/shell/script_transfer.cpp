@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/serial/serial_port.h"
 #include "vantsw/comm/setup/identify.h"
 #include "vantsw/comm/setup/link_decision.h"
 #include "vantsw/comm/setup/setup_file.h"
@@ -40,15 +41,22 @@ class ScriptLink {
   // Reads the setup file and opens its link; false with *why otherwise.
   bool Open(const std::string& setup_file, std::string* why) {
     SetupRecord r;
-    switch (LoadSetupRecord(setup_file, &r)) {
+    SetupPaths paths;
+    switch (LoadSetupRecord(setup_file, &r, &paths)) {
       case SetupLoad::kOk: break;
       case SetupLoad::kShort: *why = "Can't read setup file " + setup_file + ": it is too short"; return false;
       case SetupLoad::kMissing:
         *why = "Can't locate setup file " + setup_file + " (make one with the Setup menu of vantsw)";
         return false;
     }
-    const auto ports = (FillPortList(), Setup().ports);
+    auto ports = (FillPortList(), Setup().ports);
     const bool serial = r.connection_type >= kConnSyMax && r.connection_type <= kConnModbusAscii;
+    // The device remembered by path wins over its place in the list, which
+    // moves when adapters come and go; a device that has gone is named.
+    if (serial && FindSavedPort(paths.link_port, &ports, &r.link_port, ::serial::kMaxSerialPorts) == SavedPort::kGone) {
+      *why = "The saved link port " + paths.link_port + " is not present.";
+      return false;
+    }
     const std::string port = r.link_port < ports.size() ? ports[r.link_port] : std::string();
     if (serial && port.empty()) {
       *why = "The saved link is not in current choices.";

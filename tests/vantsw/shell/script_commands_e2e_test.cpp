@@ -137,6 +137,24 @@ TEST_F(ScriptCommandTest, SilentModuleGivesStatusOneWithTheLinksText) {
   EXPECT_FALSE(fs::exists(dir / "OUT.VTM"));
 }
 
+TEST_F(ScriptCommandTest, TheRememberedDeviceWinsOverItsPlaceInTheList) {
+  StartSimulator(SampleConfig(7), {"--fast"});
+  SetupRecord record;
+  ASSERT_EQ(LoadSetupRecord((dir / "LINK.STP").string(), &record), SetupLoad::kOk);
+  record.link_port = 39;  // the list has changed since the setup was saved
+  ASSERT_EQ(StoreSetupRecord((dir / "PATH.STP").string(), record, SetupPaths{tty, ""}), SetupStore::kOk);
+  Outcome run = Vantsw("--setup PATH.STP --fetch OUT.VTM");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "OUT.VTM"), ReadFile(dir / "SIM.VTM"));
+
+  const std::string gone = (dir / "unplugged.tty").string();
+  ASSERT_EQ(StoreSetupRecord((dir / "GONE.STP").string(), record, SetupPaths{gone, ""}), SetupStore::kOk);
+  run = Vantsw("--setup GONE.STP --fetch GONE.VTM");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("The saved link port " + gone + " is not present."), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "GONE.VTM"));
+}
+
 TEST_F(ScriptCommandTest, SetupAndFileFailuresGiveStatusOne) {
   const struct {
     const char* arguments;

@@ -97,6 +97,10 @@ void GatewayReceiveChar(LinkHandle& h, uint8_t byte) {
 }
 
 void GatewayDropPartialLine(LinkHandle& h) {
+  // The rest of a line cut at the buffer's end may still be on its way (a
+  // gateway sends at line rate): it stays skipped up to its own end, or it
+  // would be taken for the reply to the next command.
+  if (h.rx_state == kInLine && !h.rx_msg) return;
   PutToPool(h.rx_msg);
   h.rx_msg = nullptr;
   h.rx_cursor = nullptr;
