@@ -161,8 +161,13 @@ void BM_TerminalBytesMenus(benchmark::State& state) {
     const long open = tour.Key("f");
     const long down = tour.Key(kDown);
     const long close = tour.Key(kEsc);
-    tour.Key("u");
-    const long error = tour.Key(kEnter);  // Not available: pull-down closes, error window opens
+    // Setup, Register viewer, Screen Size: a size over 20 is refused with
+    // an error window over the form, and F10 takes it away again.
+    tour.Keys("sr");
+    tour.Key(kDown);
+    tour.Key(kDown);
+    tour.Keys("99");
+    const long error = tour.Key(kEnter);
     const long cleared = tour.Key(kF10);
     Count(state, "start", start);
     Count(state, "pulldown_open", open);
