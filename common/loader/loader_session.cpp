@@ -196,6 +196,9 @@ int LoaderSession::SendCommand(const std::string& command, int timeout_ms) {
   FlushInput();
   for (int attempt = 0; attempt < options_.retries && !port_failed_;
        ++attempt) {
+    // Once Cancel is pressed a command is not repeated: a repeated record or
+    // erase would change the module the operator asked to leave alone.
+    if (attempt > 0 && Cancelled()) break;
     Trace("=>%s\n", command.c_str());
     if (!WriteText(command)) break;
     if (timeout_ms == 0) return 0;
