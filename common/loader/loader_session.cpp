@@ -219,6 +219,9 @@ bool LoaderSession::QueryModule(const std::string& command, const char* label,
   reply_.clear();
   for (int attempt = 0; attempt < options_.retries && !port_failed_;
        ++attempt) {
+    // Cancel ends a query within one reply timeout, however many retries
+    // are set.
+    if (attempt > 0 && Cancelled()) return false;
     Trace("=>%s\n", command.c_str());
     if (!WriteText(command)) break;
     reply_ = ReadLine(timeout_ms);
@@ -231,7 +234,7 @@ bool LoaderSession::QueryModule(const std::string& command, const char* label,
     }
     FlushInput();
   }
-  if (label) Error("Module not responding.");
+  if (label && !Cancelled()) Error("Module not responding.");
   return false;
 }
 
@@ -239,7 +242,7 @@ bool LoaderSession::FindLoader(bool quiet) {
   for (int rate : kLoaderRates) {
     if (!OpenLoaderPort(rate, quiet)) continue;
     if (QueryModule(":N\r", nullptr, 500) && IsTypeName(reply_)) return true;
-    if (port_failed_) break;
+    if (port_failed_ || Cancelled()) break;
   }
   ClosePort();
   return false;

@@ -85,8 +85,10 @@ int RunDownload(LoaderSession& session, ImageFile& file) {
                   "with this module.", header.module_type.c_str());
     return 0;
   }
-  if (!session.QueryModule(":R\r", "Current firmware revision ", 500))
+  if (!session.QueryModule(":R\r", "Current firmware revision ", 500)) {
+    CancelledBeforeErase(session);
     return 0;
+  }
   const std::string module_revision = session.Reply();
   session.Log("New file firmware revision \"%s\"", header.revision.c_str());
   if (CancelledBeforeErase(session)) return 0;

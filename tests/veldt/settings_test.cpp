@@ -135,7 +135,8 @@ TEST(DownloaderModel, RetriesAndAutoStart) {
   s.file_path = "/cmd/fw.vld";
   s.port_name = "/dev/ttyS1";
   DownloaderModel model(s, /*auto_start=*/true);
-  for (auto [text, want] : {std::pair{"1", 3}, {"", 3}, {"12", 12}, {"-4", 3}}) {
+  for (auto [text, want] : {std::pair{"1", 3}, {"", 3}, {"12", 12}, {"-4", 3},
+                             {"21", 20}, {"99999999999999999999", 20}}) {
     model.SetRetriesFromText(text);
     EXPECT_EQ(model.Settings().retries, want) << text;
   }
