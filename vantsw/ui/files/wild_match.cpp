@@ -1,7 +1,9 @@
 #include "vantsw/ui/files/wild_match.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -70,55 +72,78 @@ bool MatchNumberList(const char*& p, std::uint64_t n) {
   }
 }
 
-bool Match(const char* p, const char* s) {
-  while (*p != 0) {
-    if (*p == *s) {
-      ++p;
-      ++s;
-      continue;
-    }
+// The matcher is deterministic except at '*', which may take any run of
+// the name. Trying every run recursively costs time exponential in the
+// number of stars ("**********X" against 30 letters); instead each pair
+// (pattern position, name position) is decided once and remembered, so a
+// match costs at most pattern length x name length steps.
+class Matcher {
+ public:
+  Matcher(const char* pattern, const char* name)
+      : p_(pattern), s_(name), plen_(std::strlen(pattern)), slen_(std::strlen(name)),
+        match_((plen_ + 1) * (slen_ + 1), kUnknown),
+        star_((plen_ + 1) * (slen_ + 1), kUnknown) {}
+
+  bool Match(size_t pi, size_t si) {
+    std::int8_t& memo = match_[pi * (slen_ + 1) + si];
+    if (memo == kUnknown) memo = Decide(pi, si) ? kYes : kNo;
+    return memo == kYes;
+  }
+
+ private:
+  static constexpr std::int8_t kUnknown = -1, kNo = 0, kYes = 1;
+
+  // A '*' at pi taking the name from si on: the rest of the pattern must
+  // match at si or at some later position.
+  bool StarFrom(size_t pi, size_t si) {
+    std::int8_t& memo = star_[pi * (slen_ + 1) + si];
+    if (memo == kUnknown)
+      memo = (Match(pi + 1, si) || (si < slen_ && StarFrom(pi, si + 1))) ? kYes : kNo;
+    return memo == kYes;
+  }
+
+  // One step at (pi, si); the rest of the match goes through Match, so every
+  // pair is decided once.
+  bool Decide(size_t pi, size_t si) {
+    const char* p = p_ + pi;
+    const char* s = s_ + si;
+    if (*p == 0) return *s == 0;
+    if (*p == *s) return Match(pi + 1, si + 1);
     switch (*p) {
       case '=':
-        if (*s == 0) return false;
-        break;
+        return *s != 0 && Match(pi + 1, si + 1);
       case '#':
-        if (!IsDigit(*s)) return false;
-        break;
+        return IsDigit(*s) && Match(pi + 1, si + 1);
       case '?':
-        if (!IsLetter(*s)) return false;
-        break;
+        return IsLetter(*s) && Match(pi + 1, si + 1);
       case '*':
-        for (const char* from = s;; ++from) {
-          if (Match(p + 1, from)) return true;
-          if (*from == 0) return false;
-        }
+        return StarFrom(pi, si);
       case '[': {
         if (*s == 0) return false;
         const char* q = p + 1;
         if (!MatchClass(q, static_cast<unsigned char>(*s)) || q == nullptr) return false;
-        p = q;
-        ++s;
-        continue;
+        return Match(static_cast<size_t>(q - p_), si + 1);
       }
       case '(': {
         if (!IsDigit(*s)) return false;
         std::uint64_t n = ReadNumber(s);
         const char* q = p + 1;
         if (!MatchNumberList(q, n) || q == nullptr) return false;
-        p = q;
-        continue;
+        return Match(static_cast<size_t>(q - p_), static_cast<size_t>(s - s_));
       }
       default:
         return false;
     }
-    ++p;
-    ++s;
   }
-  return *s == 0;
-}
+
+  const char* p_;
+  const char* s_;
+  size_t plen_, slen_;
+  std::vector<std::int8_t> match_, star_;
+};
 
 }  // namespace
 
 int WildMatch(const char* pattern, const char* name) {
-  return Match(pattern, name) ? 1 : 0;
+  return Matcher(pattern, name).Match(0, 0) ? 1 : 0;
 }
