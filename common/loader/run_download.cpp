@@ -94,6 +94,7 @@ int RunDownload(LoaderSession& session, ImageFile& file) {
   if (CancelledBeforeErase(session)) return 0;
   if (needs_key) {
     int status = session.SendCommand(":K0\r", 1000);
+    if (status != 0 && CancelledBeforeErase(session)) return 0;
     if (status != 0) {
       session.Error("Unable to set key, Status = %d", status);
       return 0;
