@@ -6,6 +6,9 @@
 #include "vantsw/ui/files/wild_match.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // File names end at 255 bytes; longer inputs only make each run slower
+  // (the match costs pattern x name steps) without new paths.
+  if (size > 1024) return 0;
   const size_t half = size / 2;
   std::string pattern(reinterpret_cast<const char*>(data), half);
   std::string name(reinterpret_cast<const char*>(data) + half, size - half);

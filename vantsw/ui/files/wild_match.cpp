@@ -74,72 +74,100 @@ bool MatchNumberList(const char*& p, std::uint64_t n) {
 
 // The matcher is deterministic except at '*', which may take any run of
 // the name. Trying every run recursively costs time exponential in the
-// number of stars ("**********X" against 30 letters); instead each pair
-// (pattern position, name position) is decided once and remembered, so a
-// match costs at most pattern length x name length steps.
+// number of stars ("**********X" against 30 letters). Instead, for each star
+// and each name position, whether the rest of the pattern matches somewhere
+// from there on is decided once and remembered; between stars the match is
+// a straight walk. A match so costs at most (stars + 1) x name length walks.
 class Matcher {
  public:
   Matcher(const char* pattern, const char* name)
-      : p_(pattern), s_(name), plen_(std::strlen(pattern)), slen_(std::strlen(name)),
-        match_((plen_ + 1) * (slen_ + 1), kUnknown),
-        star_((plen_ + 1) * (slen_ + 1), kUnknown) {}
+      : p_(pattern), s_(name), slen_(std::strlen(name)) {
+    const size_t plen = std::strlen(pattern);
+    star_index_.assign(plen, -1);
+    int stars = 0;
+    for (size_t i = 0; i < plen; ++i)
+      if (pattern[i] == '*') star_index_[i] = stars++;
+    memo_.assign(static_cast<size_t>(stars) * (slen_ + 1), kUnknown);
+  }
 
+  // The pattern from pi against the name from si.
   bool Match(size_t pi, size_t si) {
-    std::int8_t& memo = match_[pi * (slen_ + 1) + si];
-    if (memo == kUnknown) memo = Decide(pi, si) ? kYes : kNo;
-    return memo == kYes;
+    const char* p = p_ + pi;
+    const char* s = s_ + si;
+    for (;;) {
+      if (*p == 0) return *s == 0;
+      if (*p == *s) {
+        ++p;
+        ++s;
+        continue;
+      }
+      switch (*p) {
+        case '=':
+          if (*s == 0) return false;
+          break;
+        case '#':
+          if (!IsDigit(*s)) return false;
+          break;
+        case '?':
+          if (!IsLetter(*s)) return false;
+          break;
+        case '*':
+          return StarFrom(static_cast<size_t>(p - p_), static_cast<size_t>(s - s_));
+        case '[': {
+          if (*s == 0) return false;
+          const char* q = p + 1;
+          if (!MatchClass(q, static_cast<unsigned char>(*s)) || q == nullptr) return false;
+          p = q;
+          ++s;
+          continue;
+        }
+        case '(': {
+          if (!IsDigit(*s)) return false;
+          std::uint64_t n = ReadNumber(s);
+          const char* q = p + 1;
+          if (!MatchNumberList(q, n) || q == nullptr) return false;
+          p = q;
+          continue;
+        }
+        default:
+          return false;
+      }
+      ++p;
+      ++s;
+    }
   }
 
  private:
   static constexpr std::int8_t kUnknown = -1, kNo = 0, kYes = 1;
 
-  // A '*' at pi taking the name from si on: the rest of the pattern must
-  // match at si or at some later position.
+  // The star at pi taking the name from si: the rest of the pattern must
+  // match at si or at some later position. The answer holds for every
+  // position from si up to the one that decided it, so all of them are
+  // remembered at once.
   bool StarFrom(size_t pi, size_t si) {
-    std::int8_t& memo = star_[pi * (slen_ + 1) + si];
-    if (memo == kUnknown)
-      memo = (Match(pi + 1, si) || (si < slen_ && StarFrom(pi, si + 1))) ? kYes : kNo;
-    return memo == kYes;
-  }
-
-  // One step at (pi, si); the rest of the match goes through Match, so every
-  // pair is decided once.
-  bool Decide(size_t pi, size_t si) {
-    const char* p = p_ + pi;
-    const char* s = s_ + si;
-    if (*p == 0) return *s == 0;
-    if (*p == *s) return Match(pi + 1, si + 1);
-    switch (*p) {
-      case '=':
-        return *s != 0 && Match(pi + 1, si + 1);
-      case '#':
-        return IsDigit(*s) && Match(pi + 1, si + 1);
-      case '?':
-        return IsLetter(*s) && Match(pi + 1, si + 1);
-      case '*':
-        return StarFrom(pi, si);
-      case '[': {
-        if (*s == 0) return false;
-        const char* q = p + 1;
-        if (!MatchClass(q, static_cast<unsigned char>(*s)) || q == nullptr) return false;
-        return Match(static_cast<size_t>(q - p_), si + 1);
+    std::int8_t* memo = &memo_[static_cast<size_t>(star_index_[pi]) * (slen_ + 1)];
+    size_t j = si;
+    std::int8_t answer = kNo;
+    for (;; ++j) {
+      if (memo[j] != kUnknown) {
+        answer = memo[j];
+        break;
       }
-      case '(': {
-        if (!IsDigit(*s)) return false;
-        std::uint64_t n = ReadNumber(s);
-        const char* q = p + 1;
-        if (!MatchNumberList(q, n) || q == nullptr) return false;
-        return Match(static_cast<size_t>(q - p_), static_cast<size_t>(s - s_));
+      if (Match(pi + 1, j)) {
+        answer = kYes;
+        break;
       }
-      default:
-        return false;
+      if (j == slen_) break;
     }
+    for (size_t k = si; k <= j && k <= slen_; ++k) memo[k] = answer;
+    return answer == kYes;
   }
 
   const char* p_;
   const char* s_;
-  size_t plen_, slen_;
-  std::vector<std::int8_t> match_, star_;
+  size_t slen_;
+  std::vector<int> star_index_;
+  std::vector<std::int8_t> memo_;
 };
 
 }  // namespace
