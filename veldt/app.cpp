@@ -64,7 +64,7 @@ std::string UsageText() {
       "  -V           verbose messages (protocol traces in the log)\n"
       "  -S           slow download (never raise the line rate)\n"
       "  -P           skip prompts (no \"Commit Firmware?\" question)\n"
-      "  -R<n>        query retries (at least 3)\n"
+      "  -R<n>        query retries (3 to 20)\n"
       "  -F<file>     open the window with this file and the saved settings,\n"
       "               without starting\n"
       "  -?, -H       show the command-line help window\n"

@@ -1,12 +1,10 @@
 #include "veldt/settings.h"
 
-#include <climits>
-
 namespace veldt {
 
 int ClampRetries(long value) {
   if (value < kMinRetries) return kMinRetries;
-  if (value > INT_MAX) return INT_MAX;
+  if (value > kMaxRetries) return kMaxRetries;
   return static_cast<int>(value);
 }
 

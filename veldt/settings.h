@@ -16,10 +16,15 @@ struct VeldtSettings {
   bool slow = false;              // "Slow"
   bool verbose = false;           // "Verbose"
   bool prompt = true;             // "Prompt" (the opposite of Skip Prompts)
-  int retries = 3;                // "Retries", never below 3
+  int retries = 3;                // "Retries", 3 to kMaxRetries
 };
 
 inline constexpr int kMinRetries = 3;
+// Each retry can wait out a reply timeout (up to ten seconds for an erase
+// or a record), and the loader search tries three rates: 20 keeps a silent
+// module from holding a run for more than minutes while leaving ample
+// room for a noisy line.
+inline constexpr int kMaxRetries = 20;
 
 // The few things the program needs from a persistent key/value store, so
 // that tests can run against memory or a temporary folder.
@@ -38,11 +43,12 @@ class SettingsStore {
 };
 
 // Reads every setting; a missing value keeps its default and a stored
-// Retries below 3 becomes 3.
+// Retries is brought into 3..kMaxRetries.
 VeldtSettings LoadSettings(const SettingsStore& store);
 void SaveSettings(SettingsStore& store, const VeldtSettings& settings);
 
-// Retries as the program accepts it: anything below 3 is 3.
+// Retries as the program accepts it: anything below 3 is 3, anything above
+// kMaxRetries is kMaxRetries.
 int ClampRetries(long value);
 
 }  // namespace veldt

@@ -218,6 +218,9 @@ int LoaderSession::SendCommand(const std::string& command, int timeout_ms) {
   if (style_.flush_before_command) DrainInput();
   for (int attempt = 0; attempt < options_.retries && !port_failed_;
        ++attempt) {
+    // Once Cancel is pressed a command is not repeated: a repeated record or
+    // erase would change the module the operator asked to leave alone.
+    if (attempt > 0 && Cancelled()) break;
     Trace("=>%s\n", command.c_str());
     if (!WriteText(command)) break;
     if (timeout_ms == 0) return 0;
@@ -239,6 +242,9 @@ bool LoaderSession::QueryModule(const std::string& command, const char* label,
   if (style_.flush_before_query) FlushInput();
   const int attempts = style_.query_attempts ? style_.query_attempts : options_.retries;
   for (int attempt = 0; attempt < attempts && !port_failed_; ++attempt) {
+    // Cancel ends a query within one reply timeout, however many retries
+    // are set.
+    if (attempt > 0 && Cancelled()) return false;
     Trace("=>%s\n", command.c_str());
     if (!WriteText(command)) break;
     reply_ = ReadLine(timeout_ms);
@@ -251,7 +257,7 @@ bool LoaderSession::QueryModule(const std::string& command, const char* label,
     }
     FlushInput();
   }
-  if (label) Error("%s", style_.not_responding);
+  if (label && !Cancelled()) Error("%s", style_.not_responding);
   return false;
 }
 
@@ -259,7 +265,7 @@ bool LoaderSession::FindLoader(bool quiet) {
   for (int rate : kLoaderRates) {
     if (!OpenLoaderPort(rate, quiet)) continue;
     if (QueryModule(":N\r", nullptr, 500) && IsTypeName(reply_)) return true;
-    if (port_failed_) break;
+    if (port_failed_ || Cancelled()) break;
   }
   ClosePort();
   return false;

@@ -62,7 +62,7 @@ class LoaderSession {
 
   // Tries 19200, 38400 and 57600 with ":N\r"; true with the port open at the
   // first rate whose reply passes IsTypeName, else false with the port
-  // closed.
+  // closed. Cancel stops the search after the attempt under way.
   bool FindLoader(bool quiet);
 
   // Asks the loader for 57600, then 38400, and follows it if it answers at
@@ -77,6 +77,8 @@ class LoaderSession {
   // Sends a command and reads a text reply (left in Reply()). With a label
   // the reply is logged as: label "reply", and no reply at all shows
   // "Module not responding.". For ":N\r" the module line is set too.
+  // Once Cancel is set the command is not repeated and false comes back
+  // without a box.
   bool QueryModule(const std::string& command, const char* label,
                    int timeout_ms);
   const std::string& Reply() const { return reply_; }

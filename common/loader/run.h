@@ -45,8 +45,11 @@ bool ConfirmRevision(LoaderSession& session, const ImageHeader& header,
 // revision, or for the usercode when usercode_index is set (a CPLD update
 // file is selected). Returns the text for "Current firmware revision:":
 // the reply, "COM: Unavailable", "Module unresponsive" or
-// "Module query failed". The port is closed again.
+// "Module query failed"; "Not queried" when cancel (may be null) was set
+// during the query, which then ends within one reply timeout. The port is
+// closed again.
 std::string QueryRevisionField(const RunOptions& options,
-                               std::optional<int> usercode_index);
+                               std::optional<int> usercode_index,
+                               const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace loader

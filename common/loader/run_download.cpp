@@ -28,6 +28,19 @@ void LogStatusTexts(LoaderSession& session, int status) {
     session.Log("%s", text.c_str());
 }
 
+// Cancel is looked at before every command that changes the module, so a
+// Cancel pressed before the erase leaves the flash as it was, also when no
+// question stands between the revision query and the erase (prompts off).
+bool CancelledBeforeErase(LoaderSession& session) {
+  if (!session.Cancelled()) return false;
+  session.Log("Cancelled before the erase; the module is left as it was.");
+  return true;
+}
+
+void LogCancelledAfterErase(LoaderSession& session) {
+  session.Log("Cancelled; the module is erased and only partly programmed.");
+}
+
 }  // namespace
 
 bool ConfirmRevision(LoaderSession& session, const ImageHeader& header,
@@ -38,6 +51,7 @@ bool ConfirmRevision(LoaderSession& session, const ImageHeader& header,
   uint32_t current = DateToLong(&module_text);
   session.Trace("DateToLong converted '%s' to %X", module_text.c_str(),
                 current);
+  if (session.Cancelled()) return false;
   if (!session.Options().prompts) return true;
   CommitCase c = current > newer    ? CommitCase::Older
                  : current == newer ? CommitCase::Identical
@@ -71,21 +85,35 @@ int RunDownload(LoaderSession& session, ImageFile& file) {
                   "with this module.", header.module_type.c_str());
     return 0;
   }
-  if (!session.QueryModule(":R\r", "Current firmware revision ", 500))
+  if (!session.QueryModule(":R\r", "Current firmware revision ", 500)) {
+    CancelledBeforeErase(session);
     return 0;
+  }
   const std::string module_revision = session.Reply();
   session.Log("New file firmware revision \"%s\"", header.revision.c_str());
+  if (CancelledBeforeErase(session)) return 0;
   if (needs_key) {
     int status = session.SendCommand(":K0\r", 1000);
+    if (status != 0 && CancelledBeforeErase(session)) return 0;
     if (status != 0) {
       session.Error("Unable to set key, Status = %d", status);
       return 0;
     }
   }
-  if (!ConfirmRevision(session, header, module_revision)) return 0;
+  if (!ConfirmRevision(session, header, module_revision)) {
+    CancelledBeforeErase(session);
+    return 0;
+  }
+  if (CancelledBeforeErase(session)) return 0;
 
   session.Log("Erasing...");
   int status = session.SendCommand(":E\r", 10000);
+  if (status != 0 && session.Cancelled()) {
+    // The erase went out but Cancel ended its retries: its outcome is
+    // unknown, so the log must not promise an untouched module.
+    session.Log("Cancelled during the erase; the module may be erased.");
+    return 0;
+  }
   if (status != 0) {
     session.Error("  Unable to erase, Status = %d", status);
     LogStatusTexts(session, status);
@@ -97,6 +125,10 @@ int RunDownload(LoaderSession& session, ImageFile& file) {
     session.Log("Attempting to go fast...");
     session.GoFast();
     if (!session.QueryModule(":N\r", nullptr, 500)) {
+      if (session.Cancelled()) {
+        LogCancelledAfterErase(session);
+        return 0;
+      }
       session.Error("Unable to talk now");
       return 0;
     }
@@ -143,6 +175,7 @@ int RunDownload(LoaderSession& session, ImageFile& file) {
       record += '\r';
 
       status = session.SendCommand(record, kRecordTimeoutMs);
+      if (status != 0 && session.Cancelled()) break;  // retries stopped
       if (status != 0) {
         if (first_record) {
           // The loader may not know large "X" records: send the same data
@@ -167,7 +200,10 @@ int RunDownload(LoaderSession& session, ImageFile& file) {
     }
   }
   file.Close();
-  if (session.Cancelled()) return 0;
+  if (session.Cancelled()) {
+    LogCancelledAfterErase(session);
+    return 0;
+  }
 
   if (!session.QueryModule(":C\r", "Downloaded firmware checksum ", 2000))
     return 0;

@@ -30,12 +30,15 @@ int RunFile(const RunOptions& options, LoaderView& view,
 }
 
 std::string QueryRevisionField(const RunOptions& options,
-                               std::optional<int> usercode_index) {
+                               std::optional<int> usercode_index,
+                               const std::atomic<bool>* cancel) {
   SilentView quiet;
-  LoaderSession session(options, quiet);
+  LoaderSession session(options, quiet, cancel);
+  const char* kCancelled = "Not queried";
   if (!session.OpenLoaderPort(kLoaderRates[0], true))
     return "COM: Unavailable";
-  if (!session.FindLoader(true)) return "Module unresponsive";
+  if (!session.FindLoader(true))
+    return session.Cancelled() ? kCancelled : "Module unresponsive";
   char command[16];
   if (usercode_index)
     std::snprintf(command, sizeof command, ":U%02X\r", *usercode_index & 0xFF);
@@ -43,7 +46,8 @@ std::string QueryRevisionField(const RunOptions& options,
     std::snprintf(command, sizeof command, ":R\r");
   std::string text = session.QueryModule(command, nullptr, 500)
                          ? session.Reply()
-                         : "Module query failed";
+                         : session.Cancelled() ? kCancelled
+                                               : "Module query failed";
   session.ClosePort();
   return text;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace loader {
 
@@ -56,6 +57,66 @@ int XsvfOperandBytes(int opcode, int sdr_bytes) {
     case XSDRTDO: case XSDRTDOB: case XSDRTDOC: case XSDRTDOE:
       return 2 * sdr_bytes;
     default: return -1;  // XSIR and XCOMMENT vary; the rest is unsupported
+  }
+}
+
+bool CheckXsvfStream(const uint8_t* data, size_t size, std::string* why) {
+  size_t at = 0;
+  unsigned long long sdr_bytes = 0;
+  char text[200];
+  for (long count = 1;; ++count) {
+    auto refuse = [&](const std::string& reason) {
+      std::snprintf(text, sizeof text, "Instruction %ld: ", count);
+      *why = text + reason;
+      return false;
+    };
+    auto end_of_file = [&] {
+      return refuse("Unexpected end of file!  Load failed\n");
+    };
+    if (at >= size) return end_of_file();
+    const uint8_t opcode = data[at++];
+    if (opcode == XCOMPLETE) return true;
+    if (opcode == XCOMMENT) {
+      const void* zero =
+          at < size ? std::memchr(data + at, 0, size - at) : nullptr;
+      if (!zero) return end_of_file();
+      at = static_cast<const uint8_t*>(zero) - data + 1;
+      continue;
+    }
+    unsigned long long operand_bytes;
+    if (opcode == XSIR) {
+      if (at >= size) return end_of_file();
+      operand_bytes = 1 + (data[at] + 7) / 8;
+    } else if (opcode == XSDRSIZE) {
+      operand_bytes = 4;
+    } else {
+      const long fixed = XsvfOperandBytes(opcode, 0);
+      if (fixed < 0) {
+        std::snprintf(text, sizeof text,
+                      "Unsupported opcode 0x%02X\nFailed upload.\n", opcode);
+        return refuse(text);
+      }
+      // 0, 1 or 2 times the SDR length, which may exceed what an int holds.
+      const long per_sdr_byte = XsvfOperandBytes(opcode, 1) - fixed;
+      operand_bytes = fixed + per_sdr_byte * sdr_bytes;
+    }
+    if (1 + operand_bytes > kMaxInstructionBytes) {
+      std::snprintf(text, sizeof text,
+                    "%s instruction of %llu bytes does not fit one frame "
+                    "(at most %zu bytes).\nFailed upload.\n",
+                    XsvfOpcodeName(opcode).c_str(), 1 + operand_bytes,
+                    kMaxInstructionBytes);
+      return refuse(text);
+    }
+    if (size - at < operand_bytes) return end_of_file();
+    if (opcode == XSDRSIZE) {
+      const uint8_t* be = data + at;
+      const unsigned long long bits =
+          (static_cast<unsigned long long>(be[0]) << 24) | (be[1] << 16) |
+          (be[2] << 8) | be[3];
+      sdr_bytes = (bits + 7) / 8;
+    }
+    at += operand_bytes;
   }
 }
 
@@ -173,6 +234,26 @@ int UpdateCpld(LoaderSession& session, ImageFile& file) {
   } end{session, file};
   const ImageHeader& header = file.Header();
   const long size = file.Size();
+
+  // The whole stream is checked before the loader is looked for: a stream
+  // the player would stop in the middle of must not leave the CPLD half
+  // programmed when it could have been refused whole.
+  {
+    std::vector<uint8_t> body(size > kHeaderSize ? size - kHeaderSize : 0);
+    std::string why;
+    if (!file.Seek(kHeaderSize) ||
+        (!body.empty() && !file.Read(body.data(), body.size()))) {
+      session.Error("Error reading \"%s\"", file.Path().c_str());
+      return 0;
+    }
+    if (!CheckXsvfStream(body.data(), body.size(), &why)) {
+      session.Error("%s", why.c_str());
+      session.Log("The stream was refused before anything was sent; the "
+                  "CPLD is left as it was.");
+      session.View().ShowButtons(RunButtons::OkOnly);
+      return 0;
+    }
+  }
 
   if (!session.FindLoader(false)) return 0;
   bool go_on = true;

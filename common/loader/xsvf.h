@@ -29,6 +29,15 @@ struct XsvfPlayer {
   bool done = false;
 };
 
+// Walks a whole XSVF stream (the file's body) as the player would read it,
+// without sending anything, and finds the first instruction the player
+// would refuse: an unsupported opcode, an instruction over the frame limit,
+// or the stream ending inside an instruction or before XCOMPLETE. True when
+// the stream plays to XCOMPLETE; otherwise false with *why naming the
+// instruction (counted from 1 as the player counts them, comments
+// included) and the reason. Bytes after XCOMPLETE are not looked at.
+bool CheckXsvfStream(const uint8_t* data, size_t size, std::string* why);
+
 // SendXsvfInstruction: reads, sends and checks one instruction. Sets
 // player->done when the stream completed or failed; on a failure the error
 // box has been shown and the port and file are closed.

@@ -56,7 +56,10 @@ TEST(ParseCommandLine, Table) {
       {"/R12", O::Run, "", "", false, false, true, 12, true, ""},
       {"-R", O::Run, "", "", false, false, true, 3, true, ""},
       {"-R-5", O::Run, "", "", false, false, true, 3, true, ""},
-      {"-R99999999999999999999", O::Run, "", "", false, false, true, 2147483647, true, ""},
+      // At most 20: a silent module must not be searched for hours.
+      {"-R20", O::Run, "", "", false, false, true, 20, true, ""},
+      {"-R21", O::Run, "", "", false, false, true, 20, true, ""},
+      {"-R99999999999999999999", O::Run, "", "", false, false, true, 20, true, ""},
       // Only -V: a run with an empty file name (it fails later, not here).
       {"-V", O::Run, "", "", true, false, true, 3, true, ""},
       // -F before any port loads the saved settings, earlier switches lost.

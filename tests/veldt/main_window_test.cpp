@@ -389,5 +389,26 @@ TEST_F(MainWindowTest, BadInputStopsTheRunClosesThePortAndKeepsTheWindow) {
   }
 }
 
+// Closing the window (its Cancel button) during a Query of a silent
+// module ends the query after the attempt under way, even with the most
+// retries, and the port is let go.
+TEST_F(MainWindowTest, ClosingEndsAQuery) {
+  vantsim::LoaderConfig config;
+  vantsim::LoaderFault f;
+  std::string error;
+  ASSERT_TRUE(vantsim::ParseLoaderFault("N=none", &f, &error)) << error;
+  config.faults.push_back(f);
+  StartSim(config);
+  OpenWindow();
+  model_->Settings().retries = kMaxRetries;
+  window_->Query();
+  ASSERT_TRUE(WaitFor([&] { return !sim_->Requests().empty(); }));
+  window_->findChild<QPushButton*>("cancel")->click();
+  ASSERT_TRUE(WaitFor([&] { return !window_->Querying(); }));
+  EXPECT_LE(sim_->Requests().size(), 2u) << ::testing::PrintToString(sim_->Requests());
+  EXPECT_EQ(window_->RevisionField(), "Not queried");
+  EXPECT_TRUE(PortIsFree());
+}
+
 }  // namespace
 }  // namespace veldt

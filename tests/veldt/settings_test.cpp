@@ -6,6 +6,7 @@
 #include "veldt/downloader_model.h"
 #include "veldt/qt_settings_store.h"
 #include "veldt/recent_files.h"
+#include "tests/hard_kill.h"
 #include "veldt_fixture.h"
 
 namespace veldt {
@@ -22,6 +23,35 @@ class SettingsTest : public ::testing::Test {
     raw.sync();
   }
 };
+
+// kill -9 at any moment of saving the settings at exit: the settings file
+// is the old one or the new one, never missing, empty or mixed
+// (VANT_HARD_KILLS kills, default 100).
+TEST_F(SettingsTest, FileIsOldOrNewAfterEveryKill) {
+  VeldtSettings versions[2];
+  versions[0].file_path = "/home/u/old.vld";
+  versions[1].file_path = "/home/u/a much longer path/to the new firmware.vld";
+  versions[1].port_name = "/dev/ttyUSB3";
+  versions[1].retries = 9;
+  versions[1].prompt = false;
+  std::vector<char> bytes[2];
+  for (int v : {1, 0}) {
+    QtSettingsStore store;
+    SaveSettings(store, versions[v]);
+    bytes[v] = hard_kill::FileBytes(veldt_test::SettingsFile());
+  }
+  ASSERT_NE(bytes[0], bytes[1]);
+  hard_kill::KillWhileSaving(
+      hard_kill::Rounds(),
+      [&](int v) {
+        QtSettingsStore store;
+        SaveSettings(store, versions[v]);
+      },
+      [&] {
+        std::vector<char> now = hard_kill::FileBytes(veldt_test::SettingsFile());
+        ASSERT_TRUE(now == bytes[0] || now == bytes[1]) << "file of " << now.size() << " bytes";
+      });
+}
 
 TEST_F(SettingsTest, FirstStartTakesDefaults) {
   QtSettingsStore store;
@@ -135,7 +165,8 @@ TEST(DownloaderModel, RetriesAndAutoStart) {
   s.file_path = "/cmd/fw.vld";
   s.port_name = "/dev/ttyS1";
   DownloaderModel model(s, /*auto_start=*/true);
-  for (auto [text, want] : {std::pair{"1", 3}, {"", 3}, {"12", 12}, {"-4", 3}}) {
+  for (auto [text, want] : {std::pair{"1", 3}, {"", 3}, {"12", 12}, {"-4", 3},
+                             {"21", 20}, {"99999999999999999999", 20}}) {
     model.SetRetriesFromText(text);
     EXPECT_EQ(model.Settings().retries, want) << text;
   }

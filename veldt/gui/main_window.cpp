@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -66,8 +67,14 @@ MainWindow::~MainWindow() {
   // selects the list entry matching its text; that signal must not reach
   // this window once its own part is gone.
   disconnect(file_box_, nullptr, this, nullptr);
+  query_cancel_ = true;
   if (query_thread_.joinable()) query_thread_.join();
   SaveRecentFiles(store_, model_.RecentFiles());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  query_cancel_ = true;
+  QMainWindow::closeEvent(event);
 }
 
 void MainWindow::BuildControls() {
@@ -248,8 +255,9 @@ void MainWindow::Query() {
   SetBusy(true);
   loader::RunOptions options = model_.QueryOptions(FromQt(port_box_->currentText()));
   std::optional<int> usercode = model_.UsercodeIndex();
+  query_cancel_ = false;
   query_thread_ = std::thread([this, options, usercode] {
-    std::string text = loader::QueryRevisionField(options, usercode);
+    std::string text = loader::QueryRevisionField(options, usercode, &query_cancel_);
     QMetaObject::invokeMethod(
         this, [this, text] { QueryDone(ToQt(text)); }, Qt::QueuedConnection);
   });

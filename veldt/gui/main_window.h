@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <atomic>
 #include <thread>
 
 #include "veldt/downloader_model.h"
@@ -54,6 +55,9 @@ class MainWindow : public QMainWindow {
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Cancel and the close box end a query in progress (within one reply
+  // timeout); the program then ends once it has let go of the port.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildControls();
@@ -82,6 +86,9 @@ class MainWindow : public QMainWindow {
   QAction* verbose_action_ = nullptr;
   QAction* skip_action_ = nullptr;
   std::thread query_thread_;
+  // Set when the window goes: the query then ends within one reply timeout
+  // instead of running through all its retries at three rates.
+  std::atomic<bool> query_cancel_{false};
   bool auto_start_pending_ = false;
   bool running_ = false;
 };

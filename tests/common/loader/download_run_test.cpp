@@ -302,3 +302,61 @@ TEST(DownloadRun, PortVanishesMidRun) {
     EXPECT_TRUE(said);
   }
 }
+
+// Cancel pressed with prompts off at any moment before the erase: nothing
+// that changes the module goes out after it, and the log says the module
+// was left as it was. Verbose traces give the moments between commands.
+TEST(DownloadRun, CancelBeforeTheEraseLeavesTheModuleAlone) {
+  auto keyed = Pattern(1100);
+  for (int i = 0; i < 7; ++i) keyed[0x400 + 2 * i] = "09Sep15"[i];
+  struct Case {
+    const char* name;
+    bool keyed;
+    const char* cancel_at;  // the log line on which Cancel is pressed
+    size_t keys_sent;
+  } cases[] = {
+      {"while the type is logged", false, "Connected module is type VNT IBS MASTER", 0},
+      {"after the revision query", false, "New file firmware revision \"08Aug14\"", 0},
+      {"keyed, before the key", true, "New file firmware revision \"08Aug14\"", 0},
+      {"keyed, while the key is sent", true, "=>:K0\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Download d({}, c.keyed ? std::vector<Block>{{0, keyed}}
+                           : std::vector<Block>{{0x1000, Pattern(300)}});
+    d.run->options.prompts = false;
+    d.run->options.verbose = true;
+    d.view.on_log = [&](const std::string& text) {
+      if (text == c.cancel_at) d.cancel = true;
+    };
+    EXPECT_EQ(d.Go(), 0);
+    EXPECT_EQ(d.run->Requests("K").size(), c.keys_sent);
+    EXPECT_TRUE(d.run->Requests("E").empty());
+    EXPECT_TRUE(d.Records().empty());
+    EXPECT_TRUE(d.run->sim->Flash().empty());
+    EXPECT_TRUE(d.view.Logged("Cancelled before the erase; the module is left as it was."));
+    EXPECT_TRUE(d.view.errors.empty());
+    EXPECT_TRUE(d.PortReleased());
+  }
+}
+
+// After the erase Cancel stops the records at once: a record that went
+// unanswered is not sent again, and the log tells the module's state.
+TEST(DownloadRun, CancelDuringARecordSendsItNoMore) {
+  vantsim::LoaderConfig c;
+  vantsim::LoaderFault f;
+  std::string error;
+  ASSERT_TRUE(vantsim::ParseLoaderFault("X@2=none", &f, &error)) << error;
+  c.faults.push_back(f);
+  Download d(c);
+  d.run->options.verbose = true;
+  d.run->options.slow = true;
+  d.view.on_log = [&](const std::string& text) {
+    if (text.rfind("=>:X001080", 0) == 0) d.cancel = true;
+  };
+  EXPECT_EQ(d.Go(), 0);
+  EXPECT_EQ(d.Records(), (std::vector<std::string>{"X 001000 128", "X 001080 128"}));
+  EXPECT_TRUE(d.view.errors.empty());
+  EXPECT_TRUE(d.view.Logged("Cancelled; the module is erased and only partly programmed."));
+  EXPECT_TRUE(d.run->Requests("C").empty());
+}

@@ -297,3 +297,28 @@ TEST(LoaderProtocol, QueryRevisionField) {
   missing.port = "/dev/does-not-exist";
   EXPECT_EQ(QueryRevisionField(missing, std::nullopt), "COM: Unavailable");
 }
+
+// Cancel ends a query after the attempt under way, whatever the retries:
+// a silent module is asked once, not twenty times at three rates, and no
+// box reports the silence.
+TEST(LoaderProtocol, CancelEndsAQuery) {
+  {
+    SimRun run(WithFault("N=none"));
+    run.options.retries = 20;
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(QueryRevisionField(run.options, std::nullopt, &cancel), "Not queried");
+    EXPECT_EQ(run.Requests("N").size(), 1u);
+  }
+  {
+    SimRun run(WithFault("R=none"));
+    run.options.retries = 20;
+    RecordingView view;
+    std::atomic<bool> cancel{false};
+    LoaderSession session(run.options, view, &cancel);
+    ASSERT_TRUE(session.FindLoader(false));
+    cancel = true;
+    EXPECT_FALSE(session.QueryModule(":R\r", "Current firmware revision ", 100));
+    EXPECT_EQ(run.Requests("R").size(), 1u);
+    EXPECT_TRUE(view.errors.empty());
+  }
+}

@@ -106,6 +106,42 @@ TEST(Xsvf, FramesPerInstruction) {
   }
 }
 
+// The whole stream is walked before the loader is looked for; what the
+// player would refuse is named with its instruction number (comments
+// count) and nothing is sent.
+TEST(Xsvf, StreamCheck) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> stream;
+    const char* why;  // "" for a stream that plays to XCOMPLETE
+  } cases[] = {
+      {"plays whole", {0x16, 'c', 0, 0x07, 0x01, 0x00, 0x0A}, ""},
+      {"empty", {}, "Instruction 1: Unexpected end of file!  Load failed\n"},
+      {"no XCOMPLETE", {0x07, 0x01},
+       "Instruction 2: Unexpected end of file!  Load failed\n"},
+      {"end inside an instruction", {0x07, 0x01, 0x08, 0x00, 0x00},
+       "Instruction 2: Unexpected end of file!  Load failed\n"},
+      {"end inside a comment", {0x16, 'a', 'b'},
+       "Instruction 1: Unexpected end of file!  Load failed\n"},
+      {"XSIR without its length", {0x02},
+       "Instruction 1: Unexpected end of file!  Load failed\n"},
+      {"unsupported opcode after a comment", {0x16, 0, 0x07, 0x01, 0x17, 0x00},
+       "Instruction 3: Unsupported opcode 0x17\nFailed upload.\n"},
+      {"opcode above the table", {0xFF, 0x00},
+       "Instruction 1: Unsupported opcode 0xFF\nFailed upload.\n"},
+      {"huge SDR length, unused", {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x01, 0x00}, ""},
+      {"huge SDR length, used", {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x09, 0x00},
+       "Instruction 2: XSDRTDO instruction of 1073741825 bytes does not fit one "
+       "frame (at most 254 bytes).\nFailed upload.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_EQ(CheckXsvfStream(c.stream.data(), c.stream.size(), &why), !*c.why);
+    EXPECT_EQ(why, c.why);
+  }
+}
+
 TEST(Xsvf, StreamFaults) {
   struct Case {
     const char* name;
@@ -114,14 +150,10 @@ TEST(Xsvf, StreamFaults) {
     std::vector<std::string> frames;
     const char* error;
   } cases[] = {
-      {"end of file inside an instruction", {0x07, 0x01, 0x08, 0x00, 0x00}, "",
-       {"0701"}, "Unexpected end of file!  Load failed\n"},
-      {"no XCOMPLETE", {0x07, 0x01}, "", {"0701"},
-       "Unexpected end of file!  Load failed\n"},
-      {"end of file inside a comment", {0x16, 'a', 'b'}, "", {},
-       "Unexpected end of file!  Load failed\n"},
-      {"unsupported opcode", {0x07, 0x01, 0x0A, 0x00}, "", {"0701"},
-       "Unsupported opcode 0x0A\nFailed upload.\n"},
+      {"end of file inside an instruction", {0x07, 0x01, 0x08, 0x00, 0x00}, "", {},
+       "Instruction 2: Unexpected end of file!  Load failed\n"},
+      {"unsupported opcode", {0x07, 0x01, 0x0A, 0x00}, "", {},
+       "Instruction 2: Unsupported opcode 0x0A\nFailed upload.\n"},
       {"device error", {0x07, 0x01, 0x07, 0x02, 0x00}, "Y@2=status:05",
        {"0701", "0702"}, "Error! Device returned error 0x05"},
   };
@@ -140,6 +172,13 @@ TEST(Xsvf, StreamFaults) {
     EXPECT_EQ(u.view.errors, std::vector<std::string>{c.error});
     EXPECT_EQ(u.view.buttons, RunButtons::OkOnly);
     EXPECT_FALSE(u.view.cpld_completed);
+    // A refused stream never reaches the port: the loader is not even
+    // looked for.
+    EXPECT_EQ(u.run->Requests().empty(), c.frames.empty());
+    if (c.frames.empty()) {
+      EXPECT_TRUE(u.view.Logged("The stream was refused before anything was "
+                                "sent; the CPLD is left as it was."));
+    }
   }
 }
 
@@ -170,7 +209,7 @@ TEST(Xsvf, FrameLimit) {
     s.push_back(0x00);
     Update u(s);
     EXPECT_EQ(u.Go(), 0);
-    EXPECT_EQ(u.run->sim->Frames().size(), 1u);
+    EXPECT_TRUE(u.run->sim->Frames().empty());
     ASSERT_EQ(u.view.errors.size(), 1u);
     EXPECT_NE(u.view.errors[0].find("does not fit one frame"), std::string::npos);
   }
@@ -249,10 +288,20 @@ TEST(Xsvf, RealStreams) {
   } cases[] = {
       {"test.xsvf", 8, ""},
       {"EraseLCMXO2-640.xsvf", 57, ""},
-      {"cpld-prog.xsvf", 12, "Unsupported opcode 0x17\nFailed upload.\n"},
+      // Its 13th instruction is XWAIT, which the player does not know: the
+      // stream is refused whole and the CPLD is not touched.
+      {"cpld-prog.xsvf", 0, "Instruction 13: Unsupported opcode 0x17\nFailed upload.\n"},
   };
   if (!std::filesystem::exists(dir + "test.xsvf"))
     GTEST_SKIP() << "no XSVF test data in " << dir;
+  // The walk alone, also over a stream too long to play here.
+  for (const char* name : {"test.xsvf", "EraseLCMXO2-640.xsvf", "REUV.xsvf"}) {
+    std::ifstream in(dir + name, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    std::string why;
+    EXPECT_TRUE(CheckXsvfStream(bytes.data(), bytes.size(), &why)) << name << why;
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::ifstream in(dir + c.file, std::ios::binary);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "vantsw/comm/link_handle.h"
 #include "vantsw/comm/setup/link_decision.h"
 #include "vantsw/comm/setup/link_setup.h"
 #include "vantsw/ui/error_window.h"
@@ -107,6 +108,13 @@ LinkHandle* ConnectLink() {
                              r.timeout, static_cast<uint8_t>(r.data_bits + 7))) {
     ErrorMessage("%s", s.link.last_error ? s.link.last_error(s.current_link) : "");
   }
+  // The module's port checks its frames with the BCC or the CRC it was set
+  // to; a link left in its opening BCC mode would have every frame of a
+  // fetch or send refused. The priority belongs to the register viewer and
+  // stays as the link has it.
+  if ((r.connection_type == kConnSyMax || r.connection_type == kConnNetToNet) &&
+      s.link.set_options)
+    s.link.set_options(s.current_link, r.error_check == 1, s.current_link->priority);
   PopupClose(&popup);
   return s.current_link;
 }

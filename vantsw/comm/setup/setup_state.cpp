@@ -13,6 +13,7 @@ LinkApi RealLinkApi() {
   api.open_last_error = LinkOpenLastError;
   api.set_parameters = LinkSetParameters;
   api.set_idle_callback = LinkSetIdleCallback;
+  api.set_options = LinkSetOptions;
   api.close = LinkClose;
   api.read_registers = LinkReadRegisters;
   api.last_error = LinkLastError;

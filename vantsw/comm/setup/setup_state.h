@@ -24,6 +24,7 @@ struct LinkApi {
   int (*set_parameters)(LinkHandle* h, int baud, int parity, int stop_bits,
                         uint16_t reply_timeout, uint8_t data_bits);
   int (*set_idle_callback)(LinkHandle* h, LinkIdleRoutine routine, std::uintptr_t argument);
+  int (*set_options)(LinkHandle* h, int crc, int priority);
   int (*close)(LinkHandle* h);
   int (*read_registers)(LinkHandle* h, int first, int count, uint16_t* values);
   const char* (*last_error)(const LinkHandle* h);

@@ -99,6 +99,44 @@ TEST_F(SetupTest, ModbusTypesOpenWithTheirDrop) {
   }
 }
 
+// The setup's Error Check reaches every Sy/Max link when it opens and when
+// its settings are applied again; other link types have no such option.
+// The priority the link has (the register viewer's) is kept.
+TEST_F(SetupTest, ErrorCheckIsAppliedToSyMaxLinks) {
+  using O = FakeLinks::Options;
+  struct Case {
+    uint16_t type;
+    uint16_t error_check;
+    std::vector<O> options;
+  } cases[] = {
+      {kConnSyMax, 1, {{1, 0}}},      {kConnSyMax, 0, {{0, 0}}},
+      {kConnNetToNet, 1, {{1, 0}}},   {kConnGateway, 1, {}},
+      {kConnModbusRtu, 1, {}},        {kConnModbusTcp, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    fake = FakeLinks{};
+    ::Setup().record = SetupRecord{};
+    AdjustRouteForType(::Setup().record, c.type);
+    ::Setup().record.error_check = c.error_check;
+    ASSERT_NE(ConnectLink(), nullptr);
+    EXPECT_EQ(fake.options, c.options);
+    CloseCurrentLink();
+  }
+
+  // Changing only the Error Check keeps the link and switches its mode.
+  fake = FakeLinks{};
+  ::Setup().record = SetupRecord{};
+  LinkHandle* link = ConnectLink();
+  ASSERT_NE(link, nullptr);
+  link->priority = 1;
+  SetupRecord before = ::Setup().record;
+  ::Setup().record.error_check = 1;
+  EXPECT_EQ(ApplyLinkEdit(before), link);
+  EXPECT_EQ(fake.opens.size(), 1u);
+  EXPECT_EQ(fake.options, (std::vector<O>{{0, 0}, {1, 1}}));
+}
+
 TEST_F(SetupTest, FailedOpensSayWhyAndThenUnableToEstablishLink) {
   struct Case {
     const char* what;

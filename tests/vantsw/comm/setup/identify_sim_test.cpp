@@ -53,4 +53,25 @@ TEST_F(SimulatedModuleTest, AnotherModelIsRefused) {
   EXPECT_EQ(::Setup().description, "ACME 8000");
 }
 
+// A module whose port checks frames with the CRC answers a link opened from
+// a setup that says CRC, with no register viewer run first; the same setup
+// saying BCC gets no answer, so the mode really reaches the line.
+TEST_F(SimulatedModuleTest, ErrorCheckOfTheSetupReachesTheLine) {
+  vantsim::SimOptions options;
+  options.description = "VANT";
+  options.check = vantsim::symax::CheckMode::Crc;
+  ASSERT_TRUE(StartSim(options));
+  ::Setup().record.timeout = 100;
+  ::Setup().record.error_check = 1;
+  ASSERT_NE(ConnectLink(), nullptr);
+  EXPECT_EQ(IdentifyModule("VANT"), 1) << LinkLastError(CurrentLink());
+  EXPECT_EQ(::Setup().description, "VANT");
+
+  SetupRecord before = ::Setup().record;
+  ::Setup().record.error_check = 0;
+  EXPECT_NE(ApplyLinkEdit(before), nullptr);
+  uint16_t regs[13];
+  EXPECT_EQ(LinkReadRegisters(CurrentLink(), 8176, 13, regs), 0);
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/hard_kill.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,6 +126,27 @@ TEST_F(SetupFileTest, FindSavedPortPrefersTheDeviceToTheIndex) {
     EXPECT_EQ(index, c.index);
     EXPECT_EQ(ports.size(), c.list_size);
   }
+}
+
+// kill -9 at any moment of saving the setup: the file is the old record or
+// the new one, whole (VANT_HARD_KILLS kills, default 100).
+TEST_F(SetupFileTest, FileIsOldOrNewAfterEveryKill) {
+  SetupRecord records[2];
+  records[1].connection_type = 6;
+  records[1].timeout = 123;
+  std::snprintf(records[1].host, sizeof records[1].host, "plant-gateway.example");
+  std::vector<char> bytes[2];
+  for (int v : {1, 0}) {
+    ASSERT_EQ(StoreSetupRecord(path_, records[v]), SetupStore::kOk);
+    bytes[v] = hard_kill::FileBytes(path_);
+  }
+  ASSERT_NE(bytes[0], bytes[1]);
+  hard_kill::KillWhileSaving(
+      hard_kill::Rounds(), [&](int v) { StoreSetupRecord(path_, records[v]); },
+      [&] {
+        std::vector<char> now = hard_kill::FileBytes(path_);
+        ASSERT_TRUE(now == bytes[0] || now == bytes[1]) << "file of " << now.size() << " bytes";
+      });
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ LinkApi FakeLinks::Api() {
     return 1;
   };
   api.set_idle_callback = [](LinkHandle*, LinkIdleRoutine, std::uintptr_t) { return 1; };
+  api.set_options = [](LinkHandle* h, int crc, int priority) {
+    Get().options.push_back({crc, priority});
+    h->priority = priority ? 1 : 0;
+    return 1;
+  };
   api.close = [](LinkHandle* h) {
     ++Get().closes;
     --Get().live;

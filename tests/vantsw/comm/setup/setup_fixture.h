@@ -27,6 +27,11 @@ struct FakeLinks {
   };
   std::vector<Open> opens;
   std::vector<Params> params;
+  struct Options {
+    int crc, priority;
+    bool operator==(const Options&) const = default;
+  };
+  std::vector<Options> options;
   int closes = 0;
   bool fail_open = false;
   std::string open_error = "Serial port /dev/ttyX is busy: another program is using it";

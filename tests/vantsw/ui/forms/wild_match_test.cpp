@@ -54,6 +54,18 @@ TEST(WildMatch, Table) {
       {"*X", "BAX", 1},
       {"(1)", "(1)", 1},
       {"abc", "ABC", 0},  // case-sensitive
+      // a '*' met by a '*' in the name is taken literally; later name
+      // positions still see it as a wildcard
+      {"*X", "A*X", 1},
+      {"*X", "A*BX", 1},
+      {"*(1-3)", "A45", 0},
+      {"*(1-3)", "A42", 1},  // the star takes "A4", the list the "2"
+      {"*#*#", "X1Y2", 1},
+      // many stars: every pair of positions is decided once, so these end
+      // at once instead of trying every way to share the name out
+      {"**********X", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 0},
+      {"**********X", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAX", 1},
+      {"*A*A*A*A*A*A*A*A*A*A*A*B", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(WildMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
