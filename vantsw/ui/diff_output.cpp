@@ -224,8 +224,34 @@ void DiffOutput::WriteChanged(const std::vector<OutputCell>& cells, int row, int
         pen_.col = c;
       }
     }
+    if (const int end = EraseRun(want, row, c, to, out); end > c) {
+      c = end - 1;
+      continue;
+    }
     Put(want[c], strict, out);
   }
+}
+
+// A run of blanks in one background from the cursor at col: erased in place
+// when that and the move past them are shorter than writing them. Returns
+// the column after the run, or col when the blanks are better written.
+int DiffOutput::EraseRun(const OutputCell* want, int row, int col, int to, std::string& out) {
+  if (!codes_.eraseChars || !codes_.eraseTakesBackground) return col;
+  const int bg = want[col].bg;
+  int end = col;
+  while (end <= to && want[end].ch == U' ' && want[end].bg == bg && row * cols_ + end != cursor_) ++end;
+  const int n = end - col;
+  if (n < 2) return col;
+  const std::string erase = codes_.eraseChars(n);
+  const size_t move = end <= to ? MoveTo(row, end).size() : 0;
+  if (erase.size() + move >= static_cast<size_t>(n)) return col;
+  if (pen_.bg != bg) {
+    out += codes_.background(bg);
+    pen_.bg = bg;
+  }
+  out += erase;
+  for (int c = col; c < end; ++c) shown_[static_cast<size_t>(row * cols_ + c)] = Shown{U' ', kUnknown, bg, true};
+  return end;
 }
 
 // One cell at the cursor, which then moves on.
@@ -249,6 +275,12 @@ void DiffOutput::Put(const OutputCell& want, bool strict, std::string& out) {
 std::string DiffOutput::MoveTo(int row, int col) const {
   if (pen_.row == row && pen_.col == col) return {};
   std::string best = codes_.move(row, col);
+  // To the start of the next row: a return and a line down (the scroll
+  // region is always the whole terminal, so no line down from our rows
+  // scrolls).
+  if (pen_.row == row - 1 && pen_.col >= 0 && col == 0 && !codes_.carriageReturn.empty() && !codes_.down.empty() &&
+      codes_.carriageReturn.size() + codes_.down.size() < best.size())
+    best = codes_.carriageReturn + codes_.down;
   if (pen_.row != row || pen_.col < 0) return best;
   const auto consider = [&best](std::string s) {
     if (!s.empty() && s.size() < best.size()) best = std::move(s);

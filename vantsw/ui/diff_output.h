@@ -22,7 +22,9 @@ struct TerminalCodes {
   std::function<std::string(int col)> column;
   std::function<std::string(int colour)> foreground, background;  // 0..15
   std::function<std::string(int top, int bottom)> scrollRegion;
+  std::function<std::string(int n)> eraseChars;  // n cells from the cursor, which stays
   std::string carriageReturn;
+  std::string down;        // one row down, same column (never used to scroll)
   std::string normal;      // all attributes off, default colours
   std::string clearToEnd;  // erase to the end of the line
   std::string scrollUp;    // at the region's bottom line: its rows move up one
@@ -74,6 +76,7 @@ class DiffOutput {
   void UpdateRow(const std::vector<OutputCell>& cells, int row, std::string& out);
   void WriteChanged(const std::vector<OutputCell>& cells, int row, int from, int to, std::string& out);
   void Put(const OutputCell& want, bool strict, std::string& out);
+  int EraseRun(const OutputCell* want, int row, int col, int to, std::string& out);
   std::string MoveTo(int row, int col) const;
   std::string Shape(int shape);
 

@@ -371,7 +371,10 @@ class NcursesConsole : public Console {
       codes.column = [hpa](int c) { return Parameters(hpa, c); };
     if (const std::string csr = Capability("csr"); !csr.empty())
       codes.scrollRegion = [csr](int top, int bottom) { return Parameters(csr, top, bottom); };
+    if (const std::string ech = Capability("ech"); !ech.empty())
+      codes.eraseChars = [ech](int n) { return Parameters(ech, n); };
     codes.carriageReturn = Capability("cr");
+    codes.down = Capability("cud1");
     codes.normal = sgr0;
     codes.clearToEnd = Capability("el");
     codes.scrollUp = Capability("ind");

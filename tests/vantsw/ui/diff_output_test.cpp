@@ -23,7 +23,9 @@ TerminalCodes AnsiCodes() {
   codes.foreground = [csi](int c) { return csi(c < 8 ? "3" + std::to_string(c) + "m" : "9" + std::to_string(c - 8) + "m"); };
   codes.background = [csi](int c) { return csi(c < 8 ? "4" + std::to_string(c) + "m" : "10" + std::to_string(c - 8) + "m"); };
   codes.scrollRegion = [csi](int t, int b) { return csi(std::to_string(t + 1) + ";" + std::to_string(b + 1) + "r"); };
+  codes.eraseChars = [csi](int n) { return csi(std::to_string(n) + "X"); };
   codes.carriageReturn = "\r";
+  codes.down = "\n";
   codes.normal = "\x1b[m";
   codes.clearToEnd = "\x1b[K";
   codes.scrollUp = "\n";
@@ -56,7 +58,7 @@ class ScreenModel {
         else if (row > 0) --row;
         i += 2;
       } else if (b == 0x1B) {
-        const size_t end = bytes.find_first_of("HCDGmKrhl", i + 2);
+        const size_t end = bytes.find_first_of("HCDGmKXrhl", i + 2);
         ASSERT_NE(end, std::string::npos) << "unfinished sequence";
         Control(bytes.substr(i + 2, end - i - 2), bytes[end]);
         i = end + 1;
@@ -107,6 +109,9 @@ class ScreenModel {
       case 'G': col = p0 - 1; break;
       case 'K':
         for (int c = col; c < kCols; ++c) cells[row * kCols + c] = Cell{U' ', fg_, bg_};
+        break;
+      case 'X':
+        for (int c = col; c < std::min(kCols, col + p0); ++c) cells[row * kCols + c] = Cell{U' ', fg_, bg_};
         break;
       case 'r': top_ = p0 - 1, bottom_ = ps[1] - 1, row = col = 0; break;
       case 'm':
@@ -199,6 +204,11 @@ TEST(DiffOutputTest, SendsOnlyWhatChangedAtItsRealCost) {
        "\x1b[4;3HLiN"},
       {"unchanged run moved over", [](Screen& s) { Text(s, 3, 2, U"L", 15, 4), Text(s, 3, 30, U"Z", 15, 4); },
        "\x1b[4;3HL\x1b[27CZ"},
+      {"blank run erased in place", [](Screen& s) { Text(s, 3, 2, U"      ", 7, 4), Text(s, 3, 20, U"!", 15, 4); },
+       "\x1b[4;3H\x1b[18X\x1b[18C!"},
+      {"next row reached by return and line down",
+       [](Screen& s) { Text(s, 3, 79, U"x", 15, 4), Text(s, 4, 0, U"y", 15, 4), Text(s, 4, 2, U"L", 15, 4), Text(s, 5, 0, U"z", 15, 4); },
+       "\x1b[4;80Hx\x1b[5;1Hy L\r\nz"},
       {"blank end erased", [](Screen& s) { Text(s, 20, 2, U"      ", 7, 4); }, "\x1b[21;3H\x1b[K"},
       {"blank under a blank moves nothing", [](Screen& s) { Text(s, 3, 40, U" ", 2, 4); }, ""},
       {"list scrolled up by one", [](Screen& s) { s = Picture(1); },
