@@ -56,6 +56,11 @@ class DiffOutput {
   // The terminal was written or cleared by someone else: nothing it shows
   // is known any more, so the next Update repaints every cell.
   void Forget();
+  // The terminal's new size (it may be larger than the screen).
+  void SetTerminalSize(int rows, int cols) {
+    codes_.rows = rows;
+    codes_.cols = cols;
+  }
 
  private:
   static constexpr int kUnknown = -2, kDefault = -1;

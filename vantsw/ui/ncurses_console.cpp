@@ -346,6 +346,7 @@ class NcursesConsole : public Console {
       wnoutrefresh(stdscr);
       doupdate();
       own_->Forget();
+      own_->SetTerminalSize(LINES, COLS);
     }
     for (bool& d : dirty_) d = true;
     Flush();

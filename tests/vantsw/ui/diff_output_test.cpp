@@ -37,15 +37,22 @@ TerminalCodes AnsiCodes() {
   return codes;
 }
 
-// An 80 x 25 terminal that understands the codes above, with a pending
-// wrap after the last column and erases in the current background.
+// A terminal that understands the codes above, with a pending wrap after
+// the last column and erases in the current background.
 class ScreenModel {
  public:
   struct Cell {
     char32_t ch = U'?';
     int fg = -1, bg = -1;
   };
-  std::vector<Cell> cells = std::vector<Cell>(kRows * kCols);
+  explicit ScreenModel(int rows = kRows, int cols = kCols)
+      : cells(static_cast<size_t>(rows * cols)), rows_(rows), cols_(cols), bottom_(rows - 1) {}
+  Cell& At(int r, int c) { return cells[r * cols_ + c]; }
+  const Cell& At(int r, int c) const { return cells[r * cols_ + c]; }
+  int Rows() const { return rows_; }
+  int Cols() const { return cols_; }
+
+  std::vector<Cell> cells;
   int row = 0, col = 0;
   bool visible = true, block = false;
 
@@ -67,7 +74,7 @@ class ScreenModel {
       } else if (b == '\n') {
         wrap_ = false;
         if (row == bottom_) ScrollUp();
-        else if (row < kRows - 1) ++row;
+        else if (row < rows_ - 1) ++row;
         ++i;
       } else {
         char32_t u = b;
@@ -104,14 +111,14 @@ class ScreenModel {
     wrap_ = false;
     switch (final) {
       case 'H': row = p0 - 1, col = ps[1] - 1; break;
-      case 'C': col = std::min(kCols - 1, col + p0); break;
+      case 'C': col = std::min(cols_ - 1, col + p0); break;
       case 'D': col = std::max(0, col - p0); break;
       case 'G': col = p0 - 1; break;
       case 'K':
-        for (int c = col; c < kCols; ++c) cells[row * kCols + c] = Cell{U' ', fg_, bg_};
+        for (int c = col; c < cols_; ++c) At(row, c) = Cell{U' ', fg_, bg_};
         break;
       case 'X':
-        for (int c = col; c < std::min(kCols, col + p0); ++c) cells[row * kCols + c] = Cell{U' ', fg_, bg_};
+        for (int c = col; c < std::min(cols_, col + p0); ++c) At(row, c) = Cell{U' ', fg_, bg_};
         break;
       case 'r': top_ = p0 - 1, bottom_ = ps[1] - 1, row = col = 0; break;
       case 'm':
@@ -133,21 +140,22 @@ class ScreenModel {
       if (row == bottom_) ScrollUp();
       else ++row;
     }
-    cells[row * kCols + col] = Cell{u, fg_, bg_};
-    if (col == kCols - 1) wrap_ = true;
+    At(row, col) = Cell{u, fg_, bg_};
+    if (col == cols_ - 1) wrap_ = true;
     else ++col;
   }
   void ScrollUp() {
     for (int r = top_; r < bottom_; ++r)
-      std::copy(cells.begin() + (r + 1) * kCols, cells.begin() + (r + 2) * kCols, cells.begin() + r * kCols);
-    std::fill(cells.begin() + bottom_ * kCols, cells.begin() + (bottom_ + 1) * kCols, Cell{U' ', fg_, bg_});
+      for (int c = 0; c < cols_; ++c) At(r, c) = At(r + 1, c);
+    for (int c = 0; c < cols_; ++c) At(bottom_, c) = Cell{U' ', fg_, bg_};
   }
   void ScrollDown() {
     for (int r = bottom_; r > top_; --r)
-      std::copy(cells.begin() + (r - 1) * kCols, cells.begin() + r * kCols, cells.begin() + r * kCols);
-    std::fill(cells.begin() + top_ * kCols, cells.begin() + (top_ + 1) * kCols, Cell{U' ', fg_, bg_});
+      for (int c = 0; c < cols_; ++c) At(r, c) = At(r - 1, c);
+    for (int c = 0; c < cols_; ++c) At(top_, c) = Cell{U' ', fg_, bg_};
   }
-  int fg_ = -1, bg_ = -1, top_ = 0, bottom_ = kRows - 1;
+  int rows_, cols_;
+  int fg_ = -1, bg_ = -1, top_ = 0, bottom_;
   bool wrap_ = false;
 };
 
@@ -173,11 +181,17 @@ Screen Picture(int first = 0) {
   return s;
 }
 
-// The first difference between the model and the wanted picture.
+// The first difference between the model and the wanted picture. Where the
+// terminal is larger than the screen, the cells beyond it keep the default
+// background.
 std::string Mismatch(const ScreenModel& m, const Screen& want, int cursorRow, int cursorCol, int shape) {
+  for (int r = 0; r < m.Rows(); ++r)
+    for (int c = 0; c < m.Cols(); ++c)
+      if ((r >= kRows || c >= kCols) && m.At(r, c).bg != -1)
+        return "cell " + std::to_string(r) + "," + std::to_string(c) + " beyond the screen coloured";
   for (int i = 0; i < kRows * kCols; ++i) {
     const OutputCell& w = want[i];
-    const ScreenModel::Cell& g = m.cells[i];
+    const ScreenModel::Cell& g = m.At(i / kCols, i % kCols);
     const bool underCursor = shape != 0 && i == cursorRow * kCols + cursorCol;
     if (g.ch != w.ch || g.bg != w.bg || ((w.ch != U' ' || underCursor) && g.fg != w.fg))
       return "cell " + std::to_string(i / kCols) + "," + std::to_string(i % kCols);
@@ -271,11 +285,16 @@ TEST(DiffOutputTest, ReleaseResetsColoursAndForgetRepaintsEverything) {
 
 // Random pictures, cursors and list moves: whatever the writer chooses, the
 // terminal must end up showing the wanted picture.
-TEST(DiffOutputTest, RandomChangesAlwaysGiveTheWantedPicture) {
+class DiffOutputRandomTest : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(DiffOutputRandomTest, ChangesAlwaysGiveTheWantedPicture) {
   std::mt19937 rng(1234);
   auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  DiffOutput out(AnsiCodes(), kRows, kCols);
-  ScreenModel model;
+  TerminalCodes codes = AnsiCodes();
+  codes.rows = GetParam().first;
+  codes.cols = GetParam().second;
+  DiffOutput out(codes, kRows, kCols);
+  ScreenModel model(codes.rows, codes.cols);
   Screen s = Picture();
   const std::u32string glyphs = U" abc═║▒ ";
   for (int round = 0; round < 400; ++round) {
@@ -307,5 +326,9 @@ TEST(DiffOutputTest, RandomChangesAlwaysGiveTheWantedPicture) {
     ASSERT_EQ(Mismatch(model, s, row, col, shape), "") << "round " << round;
   }
 }
+
+// The terminal exactly the screen's size, and larger.
+INSTANTIATE_TEST_SUITE_P(Terminals, DiffOutputRandomTest,
+                         testing::Values(std::pair<int, int>{kRows, kCols}, std::pair<int, int>{30, 100}));
 
 }  // namespace
