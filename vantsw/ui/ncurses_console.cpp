@@ -186,8 +186,9 @@ class NcursesConsole : public Console {
   }
 
   // One update of the terminal with everything drawn since the last one:
-  // ncurses compares stdscr with what the terminal shows and sends only the
-  // cells that changed.
+  // our differential output (or, on a terminal it cannot drive, ncurses
+  // comparing stdscr with what the terminal shows) sends only the cells
+  // that changed.
   void Flush() override {
     if (!screen_ || small_) return;
     if (own_) {
@@ -289,6 +290,8 @@ class NcursesConsole : public Console {
   int Read() {
     // get_wch refreshes a window that was drawn on since its last refresh;
     // staged, stdscr waits for Flush, so a poll does not send a picture.
+    // With our own output stdscr stays blank and untouched, and this keeps
+    // ncurses from ever writing it over our cells.
     wnoutrefresh(stdscr);
     wint_t wch = 0;
     const int rc = get_wch(&wch);

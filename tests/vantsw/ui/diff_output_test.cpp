@@ -20,8 +20,12 @@ TerminalCodes AnsiCodes() {
   codes.right = [csi](int n) { return csi(std::to_string(n) + "C"); };
   codes.left = [csi](int n) { return csi(std::to_string(n) + "D"); };
   codes.column = [csi](int c) { return csi(std::to_string(c + 1) + "G"); };
-  codes.foreground = [csi](int c) { return csi(c < 8 ? "3" + std::to_string(c) + "m" : "9" + std::to_string(c - 8) + "m"); };
-  codes.background = [csi](int c) { return csi(c < 8 ? "4" + std::to_string(c) + "m" : "10" + std::to_string(c - 8) + "m"); };
+  codes.foreground = [csi](int c) {
+    return csi(c < 8 ? "3" + std::to_string(c) + "m" : "9" + std::to_string(c - 8) + "m");
+  };
+  codes.background = [csi](int c) {
+    return csi(c < 8 ? "4" + std::to_string(c) + "m" : "10" + std::to_string(c - 8) + "m");
+  };
   codes.scrollRegion = [csi](int t, int b) { return csi(std::to_string(t + 1) + ";" + std::to_string(b + 1) + "r"); };
   codes.eraseChars = [csi](int n) { return csi(std::to_string(n) + "X"); };
   codes.carriageReturn = "\r";
@@ -163,7 +167,19 @@ using Screen = std::vector<OutputCell>;
 
 void Text(Screen& s, int row, int col, const std::u32string& text, int fg, int bg) {
   for (size_t i = 0; i < text.size() && col + static_cast<int>(i) < kCols; ++i)
-    s[row * kCols + col + static_cast<int>(i)] = OutputCell{text[i], static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
+    s[row * kCols + col + static_cast<int>(i)] =
+        OutputCell{text[i], static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
+}
+
+// Rows top..bottom move by one, up or down; the row that comes in keeps
+// what it had.
+void MoveRows(Screen& s, int top, int bottom, bool up) {
+  const auto row = [&s](int r) { return s.begin() + r * kCols; };
+  if (up) {
+    for (int r = top; r < bottom; ++r) std::copy(row(r + 1), row(r + 2), row(r));
+  } else {
+    for (int r = bottom; r > top; --r) std::copy(row(r - 1), row(r), row(r));
+  }
 }
 
 // White on blue with a bright white line of text on every row; rows 5..15
@@ -221,7 +237,10 @@ TEST(DiffOutputTest, SendsOnlyWhatChangedAtItsRealCost) {
       {"blank run erased in place", [](Screen& s) { Text(s, 3, 2, U"      ", 7, 4), Text(s, 3, 20, U"!", 15, 4); },
        "\x1b[4;3H\x1b[18X\x1b[18C!"},
       {"next row reached by return and line down",
-       [](Screen& s) { Text(s, 3, 79, U"x", 15, 4), Text(s, 4, 0, U"y", 15, 4), Text(s, 4, 2, U"L", 15, 4), Text(s, 5, 0, U"z", 15, 4); },
+       [](Screen& s) {
+         Text(s, 3, 79, U"x", 15, 4), Text(s, 4, 0, U"y", 15, 4);
+         Text(s, 4, 2, U"L", 15, 4), Text(s, 5, 0, U"z", 15, 4);
+       },
        "\x1b[4;80Hx\x1b[5;1Hy L\r\nz"},
       {"blank end erased", [](Screen& s) { Text(s, 20, 2, U"      ", 7, 4); }, "\x1b[21;3H\x1b[K"},
       {"blank under a blank moves nothing", [](Screen& s) { Text(s, 3, 40, U" ", 2, 4); }, ""},
@@ -230,7 +249,7 @@ TEST(DiffOutputTest, SendsOnlyWhatChangedAtItsRealCost) {
       {"list scrolled down by one",
        [](Screen& s) {
          s = Picture(0);
-         for (int r = 15; r > 5; --r) std::copy(s.begin() + (r - 1) * kCols, s.begin() + r * kCols, s.begin() + r * kCols);
+         MoveRows(s, 5, 15, false);
          Text(s, 5, 0, std::u32string(kCols, U' '), 7, 4);
          Text(s, 5, 2, U"entry -1", 15, 4);
        },
@@ -307,11 +326,7 @@ TEST_P(DiffOutputRandomTest, ChangesAlwaysGiveTheWantedPicture) {
         for (int x = c; x < std::min(kCols, c + w); ++x) s[y * kCols + x] = cell;
     } else if (kind == 1) {  // a block of rows moved by one
       const int top = pick(kRows - 3), bottom = top + 2 + pick(kRows - top - 2);
-      if (pick(2)) {
-        for (int r = top; r < bottom; ++r) std::copy(s.begin() + (r + 1) * kCols, s.begin() + (r + 2) * kCols, s.begin() + r * kCols);
-      } else {
-        for (int r = bottom; r > top; --r) std::copy(s.begin() + (r - 1) * kCols, s.begin() + r * kCols, s.begin() + r * kCols);
-      }
+      MoveRows(s, top, bottom, pick(2) != 0);
     } else if (kind == 2) {  // scattered cells
       for (int n = pick(20); n > 0; --n)
         s[pick(kRows * kCols)] = OutputCell{glyphs[pick(static_cast<int>(glyphs.size()))],
