@@ -14,9 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "vantsw/ui/cp437.h"
+#include "vantsw/ui/diff_output.h"
 #include "vantsw/ui/ncurses_keys.h"
 #include "vantsw/ui/terminal_guard.h"
 
@@ -28,9 +31,29 @@ constexpr int kRows = 25, kCols = 80;
 // (the terminal emulator's raw keyboard) set.
 struct termios g_suspendedModes;
 std::atomic<bool> g_suspended{false};
+// Default colours and the normal cursor, sent before endwin when a signal
+// ends the program: with our own output ncurses does not know the colours
+// or the cursor shape the terminal was left in.
+char g_releaseBytes[64];
+std::atomic<size_t> g_releaseLength{0};
+
+void WriteAll(const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t done = write(STDOUT_FILENO, data, n);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += done;
+    n -= static_cast<size_t>(done);
+  }
+}
 
 void RestoreTerminal() {
-  if (!isendwin()) endwin();
+  if (!isendwin()) {
+    WriteAll(g_releaseBytes, g_releaseLength);
+    endwin();
+  }
   else if (g_suspended) tcsetattr(STDIN_FILENO, TCSANOW, &g_suspendedModes);
 }
 
@@ -93,12 +116,23 @@ class NcursesConsole : public Console {
     }
     DefineExtraKeySequences();
     small_ = false;
+    own_ = MakeOwnOutput();
+    if (own_) {
+      // ncurses enters the full-screen display and clears it at its first
+      // update; after that only our own output writes the cells.
+      clearok(curscr, TRUE);
+      wnoutrefresh(stdscr);
+      doupdate();
+    }
     return 1;
   }
 
   void Close() override {
     if (!screen_) return;
     DisarmTerminalGuard();
+    if (own_ && !suspended_) Send(own_->Release());
+    own_.reset();
+    g_releaseLength = 0;
     if (suspended_) {
       tcsetattr(STDIN_FILENO, TCSANOW, &g_suspendedModes);
       suspended_ = false;
@@ -146,14 +180,21 @@ class NcursesConsole : public Console {
   }
 
   void Beep() override {
-    if (screen_) beep();
+    if (!screen_) return;
+    if (own_) Send(bell_);
+    else beep();
   }
 
   // One update of the terminal with everything drawn since the last one:
-  // ncurses compares stdscr with what the terminal shows and sends only the
-  // cells that changed.
+  // our differential output (or, on a terminal it cannot drive, ncurses
+  // comparing stdscr with what the terminal shows) sends only the cells
+  // that changed.
   void Flush() override {
     if (!screen_ || small_) return;
+    if (own_) {
+      FlushOwn();
+      return;
+    }
     if (isendwin()) shownShape_ = -1;  // the terminal was given away meanwhile
     const int shape = visible_ ? (block_ ? 2 : 1) : 0;
     DrawChangedRows();
@@ -201,7 +242,8 @@ class NcursesConsole : public Console {
 
   void Suspend() override {
     if (!screen_ || suspended_) return;
-    refresh();
+    if (own_) Send(own_->Release());
+    else refresh();
     endwin();
     std::fflush(stdout);
     tcgetattr(STDIN_FILENO, &g_suspendedModes);
@@ -217,6 +259,11 @@ class NcursesConsole : public Console {
     g_suspended = false;
     // The terminal was written around curses: nothing it shows is known.
     clearok(curscr, TRUE);
+    if (own_) {
+      // ncurses comes back to the full-screen display at its next update.
+      doupdate();
+      own_->Forget();
+    }
     for (bool& d : dirty_) d = true;
     shownShape_ = -1;
     Flush();
@@ -243,6 +290,8 @@ class NcursesConsole : public Console {
   int Read() {
     // get_wch refreshes a window that was drawn on since its last refresh;
     // staged, stdscr waits for Flush, so a poll does not send a picture.
+    // With our own output stdscr stays blank and untouched, and this keeps
+    // ncurses from ever writing it over our cells.
     wnoutrefresh(stdscr);
     wint_t wch = 0;
     const int rc = get_wch(&wch);
@@ -277,6 +326,14 @@ class NcursesConsole : public Console {
     const bool small = LINES < kRows || COLS < kCols;
     if (small) {
       small_ = true;
+      if (own_) {
+        // ncurses writes the notice; it must start from a cleared screen in
+        // default colours, as it does not know what we sent.
+        Send(own_->Release());
+        own_->Forget();
+        clearok(curscr, TRUE);
+        shownShape_ = -1;  // Release showed the cursor
+      }
       SetShape(0);
       erase();
       mvaddstr(0, 0, "Terminal too small: vantsw needs 80 x 25.");
@@ -286,8 +343,106 @@ class NcursesConsole : public Console {
     }
     small_ = false;
     erase();
+    if (own_) {
+      Send(own_->Release());
+      clearok(curscr, TRUE);
+      wnoutrefresh(stdscr);
+      doupdate();
+      own_->Forget();
+      own_->SetTerminalSize(LINES, COLS);
+    }
     for (bool& d : dirty_) d = true;
     Flush();
+  }
+
+  // Our own differential output, when the terminal has what it needs:
+  // UTF-8, 16 colours, and no scroll when the last cell is written.
+  std::unique_ptr<DiffOutput> MakeOwnOutput() {
+    if (!utf8_ || colors_ < 16) return nullptr;
+    const std::string cup = Capability("cup"), setaf = Capability("setaf"), setab = Capability("setab");
+    const std::string sgr0 = Capability("sgr0");
+    if (cup.empty() || setaf.empty() || setab.empty() || sgr0.empty()) return nullptr;
+    if (tigetflag("am") > 0 && tigetflag("xenl") <= 0) return nullptr;
+    TerminalCodes codes;
+    codes.move = [cup](int r, int c) { return Parameters(cup, r, c); };
+    codes.foreground = [setaf](int colour) { return Parameters(setaf, colour); };
+    codes.background = [setab](int colour) { return Parameters(setab, colour); };
+    if (const std::string cuf = Capability("cuf"); !cuf.empty())
+      codes.right = [cuf](int n) { return Parameters(cuf, n); };
+    if (const std::string cub = Capability("cub"); !cub.empty())
+      codes.left = [cub](int n) { return Parameters(cub, n); };
+    if (const std::string hpa = Capability("hpa"); !hpa.empty())
+      codes.column = [hpa](int c) { return Parameters(hpa, c); };
+    if (const std::string csr = Capability("csr"); !csr.empty())
+      codes.scrollRegion = [csr](int top, int bottom) { return Parameters(csr, top, bottom); };
+    if (const std::string ech = Capability("ech"); !ech.empty())
+      codes.eraseChars = [ech](int n) { return Parameters(ech, n); };
+    codes.carriageReturn = Capability("cr");
+    codes.down = Capability("cud1");
+    codes.normal = sgr0;
+    codes.clearToEnd = Capability("el");
+    codes.scrollUp = Capability("ind");
+    codes.scrollDown = Capability("ri");
+    codes.hideCursor = Capability("civis");
+    codes.showCursor = Capability("cnorm");
+    codes.blockCursor = Capability("cvvis");
+    if (codes.blockCursor.empty()) codes.blockCursor = codes.showCursor;
+    codes.eraseTakesBackground = tigetflag("bce") > 0;
+    codes.rows = LINES;
+    codes.cols = COLS;
+    bell_ = Capability("bel");
+    const std::string release = sgr0 + codes.showCursor;
+    if (release.size() <= sizeof g_releaseBytes) {
+      std::memcpy(g_releaseBytes, release.data(), release.size());
+      g_releaseLength = release.size();
+    }
+    return std::make_unique<DiffOutput>(std::move(codes), kRows, kCols);
+  }
+
+  // A terminfo string without its padding (delays no terminal emulator
+  // needs), empty when the terminal lacks it.
+  static std::string Capability(const char* name) {
+    const char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+    return WithoutPadding(s);
+  }
+  template <typename... Args>
+  static std::string Parameters(const std::string& cap, Args... args) {
+    const char* s = tiparm(cap.c_str(), args...);
+    return s ? WithoutPadding(s) : std::string();
+  }
+  static std::string WithoutPadding(const char* s) {
+    std::string out;
+    for (; *s; ++s) {
+      if (s[0] == '$' && s[1] == '<') {
+        const char* end = std::strchr(s, '>');
+        if (end) {
+          s = end;
+          continue;
+        }
+      }
+      out += *s;
+    }
+    return out;
+  }
+
+  void FlushOwn() {
+    const int shape = visible_ ? (block_ ? 2 : 1) : 0;
+    cells_.resize(kRows * kCols);
+    for (int i = 0; i < kRows * kCols; ++i) {
+      const unsigned char b = chars_[i];
+      cells_[i].ch = b == 0 ? U' ' : Cp437ToUnicode(b);
+      cells_[i].fg = static_cast<unsigned char>(CursesColor(attrs_[i] & 0x0F));
+      cells_[i].bg = static_cast<unsigned char>(CursesColor(attrs_[i] >> 4));
+    }
+    Send(own_->Update(cells_, cursorRow_, cursorCol_, shape));
+  }
+
+  // ncurses's output is flushed at the end of each of its updates, so
+  // ours, written straight to the terminal, comes after it in order.
+  static void Send(const std::string& bytes) {
+    std::fflush(stdout);
+    WriteAll(bytes.data(), bytes.size());
   }
 
   // curs_set writes to the terminal at once, so only a change is sent.
@@ -434,6 +589,9 @@ class NcursesConsole : public Console {
   }
 
   SCREEN* screen_ = nullptr;
+  std::unique_ptr<DiffOutput> own_;  // null: ncurses draws the cells
+  std::vector<OutputCell> cells_;
+  std::string bell_;
   bool utf8_ = false;
   bool small_ = false;
   int colors_ = 0;
