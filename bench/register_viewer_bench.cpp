@@ -88,12 +88,17 @@ void BM_RegisterViewerPolls19200(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       vantsw::tools::RunRegisterViewer(8192);
       seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      // The request in flight when Esc ends the viewer counts too, though
+      // its reply is not waited for: up to one poll in kPollsPerRun high.
+      // The bare reads below have no such request.
       polls += static_cast<long>(sim.Log().Lines().size());
     }
     const double limit = static_cast<double>(kBaud) / kBitsPerChar / kCharsPerPoll;
     state.counters["polls/s"] = polls / seconds;
     state.counters["wire_limit/s"] = limit;
     state.counters["of_limit"] = polls / seconds / limit;
+    CloseCurrentLink();
+    sim.Stop();  // its counters are read once its thread is gone
     state.counters["line_chars/poll"] = LineCharsPerPoll(before, sim.SymaxStats(), polls);
   }
   CloseCurrentLink();
@@ -134,6 +139,9 @@ void BM_BareReads19200(benchmark::State& state) {
     state.counters["reads/s"] = reads / seconds;
     state.counters["wire_limit/s"] = limit;
     state.counters["of_limit"] = reads / seconds / limit;
+    LinkClose(link);
+    link = nullptr;
+    sim.Stop();  // its counters are read once its thread is gone
     state.counters["line_chars/poll"] = LineCharsPerPoll(before, sim.SymaxStats(), reads);
   }
   if (link) LinkClose(link);
