@@ -50,11 +50,15 @@ void LineDriver::Transmit(std::int64_t now) {
   } else {
     const std::int64_t byte_us = LineByteMicros();
     // A UART sends its bytes back to back: a wake-up a little late does not
-    // delay the bytes still to come. Only a line idle for longer starts
-    // afresh: when the byte or timer that gave the engine its output was
-    // due, since a module answers from then, not from whenever this thread
-    // got the processor back.
-    if (line_free_ < now - byte_us) line_free_ = output_due_ >= 0 ? std::max(line_free_, output_due_) : now;
+    // delay the bytes still to come. Fresh output starts when the byte or
+    // timer that gave it to the engine was due (or after what is still on
+    // the line), since a module answers from then, not from whenever this
+    // thread got the processor back. Only a line idle for longer without
+    // such a cause starts afresh now.
+    if (output_due_ >= 0)
+      line_free_ = std::max(line_free_, output_due_);
+    else if (line_free_ < now - byte_us)
+      line_free_ = now;
     output_due_ = -1;
     for (int taken = 0; taken < 256 && line_free_ <= now && engine_.HasOutput(); ++taken) {
       const int b = engine_.NextByte(line_free_);
