@@ -21,10 +21,21 @@ namespace {
 constexpr int kBaud = 19200;
 constexpr int kBitsPerChar = 11;  // start, 8 data, even parity, stop
 // Characters on the line per poll, one after the other: the read request
-// (DLE STX, 6 bytes, DLE ETX, checksum: 11), the module's acknowledgement
-// (DLE DC1: 2), the reply of 20 registers (DLE STX, 44 bytes, DLE ETX,
-// checksum: 49) and the master's acknowledgement (2).
-constexpr int kCharsPerPoll = 11 + 2 + 49 + 2;
+// (DLE SOH, sequence character, DLE STX, 6 bytes, DLE ETX, checksum: 14),
+// the module's acknowledgement (DLE DC1: 2), the reply of 20 registers
+// (DLE SOH, sequence, DLE STX, 44 bytes, DLE ETX, checksum: 52) and the
+// master's acknowledgement (2). No route; register values without a DLE.
+// line_chars/poll counts what the simulator actually saw, as a check.
+constexpr int kCharsPerPoll = 14 + 2 + 52 + 2;
+constexpr int kAckCharsPerPoll = 2 + 2;
+
+// Characters of the frames of a run per poll, both acknowledgements added.
+double LineCharsPerPoll(const vantsim::symax::SlaveLink::Counters& before,
+                        const vantsim::symax::SlaveLink::Counters& after, long polls) {
+  if (polls <= 0) return 0;
+  const long frames = (after.request_bytes - before.request_bytes) + (after.reply_bytes - before.reply_bytes);
+  return static_cast<double>(frames) / static_cast<double>(polls) + kAckCharsPerPoll;
+}
 constexpr int kPollsPerRun = 60;
 
 // Types Esc once the module has served enough reads.
@@ -70,18 +81,25 @@ void BM_RegisterViewerPolls19200(benchmark::State& state) {
   } else {
     long polls = 0;
     double seconds = 0;
+    const auto before = sim.SymaxStats();
     for (auto _ : state) {
       sim.Log().Clear();
       console.Rearm();
       const auto start = std::chrono::steady_clock::now();
       vantsw::tools::RunRegisterViewer(8192);
       seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      // The request in flight when Esc ends the viewer counts too, though
+      // its reply is not waited for: up to one poll in kPollsPerRun high.
+      // The bare reads below have no such request.
       polls += static_cast<long>(sim.Log().Lines().size());
     }
     const double limit = static_cast<double>(kBaud) / kBitsPerChar / kCharsPerPoll;
     state.counters["polls/s"] = polls / seconds;
     state.counters["wire_limit/s"] = limit;
     state.counters["of_limit"] = polls / seconds / limit;
+    CloseCurrentLink();
+    sim.Stop();  // its counters are read once its thread is gone
+    state.counters["line_chars/poll"] = LineCharsPerPoll(before, sim.SymaxStats(), polls);
   }
   CloseCurrentLink();
   SetupReset();
@@ -110,6 +128,7 @@ void BM_BareReads19200(benchmark::State& state) {
     std::uint16_t values[20];
     long reads = 0;
     double seconds = 0;
+    const auto before = sim.SymaxStats();
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < kPollsPerRun; ++i)
@@ -119,6 +138,11 @@ void BM_BareReads19200(benchmark::State& state) {
     const double limit = static_cast<double>(kBaud) / kBitsPerChar / kCharsPerPoll;
     state.counters["reads/s"] = reads / seconds;
     state.counters["wire_limit/s"] = limit;
+    state.counters["of_limit"] = reads / seconds / limit;
+    LinkClose(link);
+    link = nullptr;
+    sim.Stop();  // its counters are read once its thread is gone
+    state.counters["line_chars/poll"] = LineCharsPerPoll(before, sim.SymaxStats(), reads);
   }
   if (link) LinkClose(link);
   sim.Stop();

@@ -1,6 +1,7 @@
 #include "vantsim/line_driver.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,12 +46,20 @@ void LineDriver::Transmit(std::int64_t now) {
   // acknowledgement it decides meanwhile goes out between reply bytes...
   if (!engine_.HasOutput()) {
     burst_bytes_ = 0;  // the next output starts a new burst
+    output_due_ = -1;
   } else {
     const std::int64_t byte_us = LineByteMicros();
     // A UART sends its bytes back to back: a wake-up a little late does not
-    // delay the bytes still to come. Only a line idle for longer starts
-    // afresh.
-    if (line_free_ < now - byte_us) line_free_ = now;
+    // delay the bytes still to come. Fresh output starts when the byte or
+    // timer that gave it to the engine was due (or after what is still on
+    // the line), since a module answers from then, not from whenever this
+    // thread got the processor back. Only a line idle for longer without
+    // such a cause starts afresh now.
+    if (output_due_ >= 0)
+      line_free_ = std::max(line_free_, output_due_);
+    else if (line_free_ < now - byte_us)
+      line_free_ = now;
+    output_due_ = -1;
     for (int taken = 0; taken < 256 && line_free_ <= now && engine_.HasOutput(); ++taken) {
       const int b = engine_.NextByte(line_free_);
       if (b < 0) break;
@@ -84,6 +93,12 @@ void LineDriver::Transmit(std::int64_t now) {
   }
 }
 
+void LineDriver::Deliver(std::uint8_t byte, std::int64_t at) {
+  const bool had_output = engine_.HasOutput();
+  engine_.Receive(byte, at);
+  if (!had_output && output_due_ < 0 && engine_.HasOutput()) output_due_ = at;
+}
+
 std::int64_t LineDriver::LineByteMicros() const {
   // The master's rate, read afresh each time: it may change its settings
   // between requests.
@@ -91,6 +106,10 @@ std::int64_t LineDriver::LineByteMicros() const {
 }
 
 int LineDriver::Run(int stop_fd) {
+  // Each byte leaves when this thread wakes at its time; the default timer
+  // slack of 50 us would make every one of them, the last of a reply
+  // included, that much late.
+  prctl(PR_SET_TIMERSLACK, 1000UL);
   line_free_ = NowMicros();
   for (;;) {
     std::int64_t now = NowMicros();
@@ -98,13 +117,15 @@ int LineDriver::Run(int stop_fd) {
     // once what the master wrote in one piece, a UART one character time
     // after another.
     while (!inbox_.empty() && inbox_.front().first <= now) {
-      engine_.Receive(inbox_.front().second, inbox_.front().first);
+      Deliver(inbox_.front().second, inbox_.front().first);
       inbox_.pop_front();
     }
     Transmit(now);
     const std::int64_t deadline = engine_.NextDeadline();
     if (deadline >= 0 && deadline <= now) {
+      const bool had_output = engine_.HasOutput();
       engine_.OnTimer(now);
+      if (!had_output && output_due_ < 0 && engine_.HasOutput()) output_due_ = deadline;
       continue;
     }
     std::int64_t wait_us = 1'000'000;
@@ -132,7 +153,7 @@ int LineDriver::Run(int stop_fd) {
         const std::int64_t byte_us = LineByteMicros();
         for (ssize_t i = 0; i < got; ++i) {
           if (byte_us == 0 && inbox_.empty()) {
-            engine_.Receive(buf[i], now);
+            Deliver(buf[i], now);
             continue;
           }
           rx_free_ = std::max(rx_free_, now) + byte_us;

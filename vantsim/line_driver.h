@@ -42,11 +42,15 @@ class LineDriver {
 
  private:
   void Transmit(std::int64_t now);
+  void Deliver(std::uint8_t byte, std::int64_t at);
   std::int64_t LineByteMicros() const;
   int fd_;
   ProtocolEngine& engine_;
   Pacing pacing_;
   std::int64_t line_free_ = 0;  // when the last byte queued has left
+  // When output appeared on an idle engine: the line time of the received
+  // byte or of the timer that caused it, -1 when there is none pending.
+  std::int64_t output_due_ = -1;
   int burst_bytes_ = 0;         // bytes of the burst in progress (split option)
   // Received bytes and when their last bit is in (paced reception).
   std::deque<std::pair<std::int64_t, std::uint8_t>> inbox_;
