@@ -173,7 +173,25 @@ void RtuReceiveChar(LinkHandle& h, uint8_t byte) {
   }
 }
 
+// A reply from our slave whose function code gives its length, still
+// short of it: a gap inside it is the sender's (a loaded device, a USB
+// adapter's latency), not the end of the frame, so the frame goes on.
+// Silence still ends a frame that cannot be one of our replies, and one
+// whose bytes so far close with a good CRC: a short reply, which the
+// request then refuses by its size.
+bool RtuReplyUnderWay(const LinkHandle& h) {
+  const size_t n = RtuReceived(h);
+  if (n == 0 || h.rx_check == 0 || h.rx_seq != static_cast<uint8_t>(h.route.count)) return false;
+  const uint8_t function = h.rx_msg->data[0] & static_cast<uint8_t>(~kModbusExceptionBit);
+  if (function != kModbusReadHolding && function != kModbusReadInput && function != kModbusWriteMultiple &&
+      function != kModbusWriteFileRecord)
+    return false;
+  const int pdu = ModbusPduLengthFromHeader(h.rx_msg->data, n);
+  return pdu == 0 || (pdu > 0 && n < static_cast<size_t>(pdu) + 2);
+}
+
 void RtuSilence(LinkHandle& h) {
+  if (h.rx_state == kRxRtuFrame && h.rx_msg && RtuReplyUnderWay(h)) return;
   if (h.rx_state == kRxRtuFrame && h.rx_msg) {
     // Only a frame whose length the function code does not give (or a
     // short one) is still open here.
@@ -294,4 +312,11 @@ void AsciiReceiveChar(LinkHandle& h, uint8_t byte) {
     EndReplyWait(h);
   }
   h.rx_state = kRxIdle;
+}
+
+void ModbusDropPartialFrame(LinkHandle& h) {
+  if ((h.rx_state == kRxRtuFrame || h.rx_state == kRxAsciiFrame) && h.rx_msg) {
+    DropFrame(h);
+    h.rx_state = kRxIdle;
+  }
 }

@@ -19,3 +19,8 @@ void AsciiReceiveChar(LinkHandle& h, uint8_t byte);
 
 // Modbus ASCII LRC: the two's complement of the 8-bit sum.
 uint8_t ModbusLrc(const uint8_t* data, size_t n);
+
+// Before a request: a frame begun and never finished (a slave that stopped
+// halfway) is thrown away, so that it cannot run into the next reply.
+// Called with the handle's lock held.
+void ModbusDropPartialFrame(LinkHandle& h);

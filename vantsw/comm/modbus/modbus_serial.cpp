@@ -1,4 +1,5 @@
 #include "vantsw/comm/modbus/modbus_serial.h"
+#include "vantsw/comm/modbus/modbus_framing.h"
 
 #include "vantsw/comm/error_texts.h"
 #include "vantsw/comm/link/link_queue.h"
@@ -32,6 +33,7 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
   b->route[0] = drop;
   {
     std::lock_guard<std::mutex> g(h->lock);
+    ModbusDropPartialFrame(*h);
     h->reply_expected = 1;
   }
   DiscardReplies(h);

@@ -166,6 +166,40 @@ TEST(ModbusSerialRepliesTest, RtuReplyEndsByItsLengthAndBytesBeforeSilenceAreNot
   EXPECT_EQ(PoolSize(), 3);
 }
 
+TEST(ModbusSerialRepliesTest, RtuGapInsideOurReplyIsNotItsEndAndAnAbandonedHalfIsDroppedBeforeTheNextRequest) {
+  // A slave (or its adapter) pausing inside a reply: the frame goes on
+  // after the silence, since its function code says it is not complete.
+  ModbusMachine m(kLinkModbusRtu);
+  const Bytes reply = mbwire::Rtu(WithAddress(1, mbwire::ReadReply(0x03, {0x1234, 0x5678})));
+  const size_t cut = 4;
+  m.script = [&](const Bytes&) {
+    m.Feed(Bytes(reply.begin(), reply.begin() + cut));
+    m.Silence();
+    m.Feed(Bytes(reply.begin() + cut, reply.end()));
+    m.Silence();
+    return std::vector<Bytes>{};
+  };
+  uint16_t v[2] = {};
+  EXPECT_EQ(LinkReadRegisters(m.h, 1, 2, v), 2) << LinkLastError(m.h);
+  EXPECT_EQ(v[1], 0x5678);
+
+  // A slave that stops halfway: that request ends by its timeout, and the
+  // half frame does not run into the next reply.
+  m.h->reply_timeout = 5;
+  m.script = [&](const Bytes&) {
+    m.Feed(Bytes(reply.begin(), reply.begin() + cut));
+    m.Silence();
+    return std::vector<Bytes>{};
+  };
+  EXPECT_EQ(LinkReadRegisters(m.h, 1, 2, v), 0);
+  EXPECT_STREQ(LinkLastError(m.h), "No reply to read command");
+  m.script = [&](const Bytes&) { return std::vector<Bytes>{reply}; };
+  v[1] = 0;
+  EXPECT_EQ(LinkReadRegisters(m.h, 1, 2, v), 2) << LinkLastError(m.h);
+  EXPECT_EQ(v[1], 0x5678);
+  EXPECT_EQ(PoolSize(), 3);
+}
+
 TEST(ModbusSerialRepliesTest, RtuReplyOfUnknownLengthEndsBySilence) {
   ModbusMachine m(kLinkModbusRtu);
   m.script = [](const Bytes&) { return std::vector<Bytes>{mbwire::Rtu({0x01, 0x2B, 0x0E, 0x01})}; };
