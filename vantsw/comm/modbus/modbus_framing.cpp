@@ -181,7 +181,8 @@ void RtuReceiveChar(LinkHandle& h, uint8_t byte) {
 // request then refuses by its size.
 bool RtuReplyUnderWay(const LinkHandle& h) {
   const size_t n = RtuReceived(h);
-  if (n == 0 || h.rx_check == 0 || h.rx_seq != static_cast<uint8_t>(h.route.count)) return false;
+  if (h.rx_check == 0 || h.rx_seq != static_cast<uint8_t>(h.route.count)) return false;
+  if (n == 0) return true;  // our address, the function code still to come
   const uint8_t function = h.rx_msg->data[0] & static_cast<uint8_t>(~kModbusExceptionBit);
   if (function != kModbusReadHolding && function != kModbusReadInput && function != kModbusWriteMultiple &&
       function != kModbusWriteFileRecord)

@@ -171,7 +171,7 @@ TEST(ModbusSerialRepliesTest, RtuGapInsideOurReplyIsNotItsEndAndAnAbandonedHalfI
   // after the silence, since its function code says it is not complete.
   ModbusMachine m(kLinkModbusRtu);
   const Bytes reply = mbwire::Rtu(WithAddress(1, mbwire::ReadReply(0x03, {0x1234, 0x5678})));
-  const size_t cut = 4;
+  size_t cut = 0;
   m.script = [&](const Bytes&) {
     m.Feed(Bytes(reply.begin(), reply.begin() + cut));
     m.Silence();
@@ -180,8 +180,14 @@ TEST(ModbusSerialRepliesTest, RtuGapInsideOurReplyIsNotItsEndAndAnAbandonedHalfI
     return std::vector<Bytes>{};
   };
   uint16_t v[2] = {};
-  EXPECT_EQ(LinkReadRegisters(m.h, 1, 2, v), 2) << LinkLastError(m.h);
-  EXPECT_EQ(v[1], 0x5678);
+  for (size_t at : {1, 2, 4, 8}) {  // after the address, the function, the byte count, inside the CRC
+    SCOPED_TRACE(at);
+    cut = at;
+    v[1] = 0;
+    EXPECT_EQ(LinkReadRegisters(m.h, 1, 2, v), 2) << LinkLastError(m.h);
+    EXPECT_EQ(v[1], 0x5678);
+  }
+  cut = 4;
 
   // A slave that stops halfway: that request ends by its timeout, and the
   // half frame does not run into the next reply.
