@@ -1,0 +1,29 @@
+// Many reads against a module that misbehaves now and then (ignored, NAKed
+// and busy frames in turn): the buffer pool holds, no memory is made along
+// the way, every failure has its text and the read after it works.
+#include <gtest/gtest.h>
+
+#include "tests/robustness/kit/link_runs.h"
+
+namespace robustness {
+namespace {
+
+TEST(LongRunTest, PeriodicFaultsNeverDrainThePoolAndEveryFailureRecovers) {
+  LongRunOptions options;
+  options.reads = 3000;
+  options.fault_every = 300;
+  const LongRunResult r = RunLongReads(options);
+  ASSERT_EQ(r.setup_error, "");
+  EXPECT_EQ(r.reads, options.reads);
+  EXPECT_GE(r.faults_started, 9);
+  EXPECT_GT(r.failed, 0);  // the ignored and NAKed runs outlast the link's retries
+  EXPECT_EQ(r.shortages, 0);
+  EXPECT_EQ(r.textless_failures, 0);
+  EXPECT_EQ(r.failed_after_failure, 0);
+  EXPECT_EQ(r.wrong_values, 0);
+  EXPECT_EQ(r.buffers_made_at_end, r.buffers_made_after_first);
+  EXPECT_EQ(r.pool_min, r.pool_after_first);
+}
+
+}  // namespace
+}  // namespace robustness
