@@ -142,8 +142,9 @@ NoiseRunResult RunNoiseTransfers(const NoiseRunOptions& options) {
     ++result.transfers;
     if (got == asked) {
       ++result.succeeded;
+    } else if (got != 0) {
+      ++result.partial_counts;  // taken as success, but not what was asked
     } else {
-      if (got != 0) ++result.partial_counts;
       ++result.failed;
       const std::string text = LinkLastError(link);
       if (text.empty()) ++result.textless_failures;

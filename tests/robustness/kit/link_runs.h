@@ -26,7 +26,7 @@ struct NoiseRunResult {
   int transfers = 0, succeeded = 0, failed = 0;
   int wrong_accepted = 0;      // transfers that returned success with a wrong value
   int textless_failures = 0;   // failures without a text of their own
-  int partial_counts = 0;      // results neither 0 nor the count asked for
+  int partial_counts = 0;      // results neither 0 nor the count asked for (not in failed)
   std::map<std::string, int> failure_texts;
   std::vector<std::string> wrong_examples;  // the first few, for the report
   NoiseCounters noise;

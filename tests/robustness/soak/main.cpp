@@ -57,11 +57,14 @@ int Noise(const std::map<std::string, std::string>& a) {
   std::printf("  failures without text %d, partial counts %d, %.1f s\n", r.textless_failures, r.partial_counts,
               r.seconds);
   if (r.succeeded > 0)
-    std::printf("  undetected errors: %d in %d accepted transfers (%.2e)\n", r.wrong_accepted, r.succeeded,
-                static_cast<double>(r.wrong_accepted) / r.succeeded);
+    std::printf("  undetected errors: %d wrong values and %d short counts in %d accepted transfers (%.2e)\n",
+                r.wrong_accepted, r.partial_counts, r.succeeded + r.partial_counts,
+                static_cast<double>(r.wrong_accepted + r.partial_counts) / (r.succeeded + r.partial_counts));
   for (const auto& w : r.wrong_examples) std::printf("  e.g. %s\n", w.c_str());
   PrintTexts(r.failure_texts);
-  const bool fault = r.textless_failures || r.partial_counts || (o.crc && r.wrong_accepted);
+  // Wrong values and short counts that pass an 8-bit checksum are what the
+  // BCC runs measure, not faults.
+  const bool fault = r.textless_failures || (o.crc && (r.partial_counts || r.wrong_accepted));
   return fault ? 1 : 0;
 }
 
