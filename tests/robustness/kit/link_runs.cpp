@@ -206,6 +206,7 @@ LongRunResult RunLongReads(const LongRunOptions& options) {
     result.pool_min = std::min(result.pool_min, pool);
     result.pool_max = std::max(result.pool_max, pool);
     if (i + 1 == warmup) result.rss_kb_after_warmup = ResidentKb();
+    if (i + 1 == options.reads / 2) result.rss_kb_halfway = ResidentKb();
   }
   result.buffers_made_at_end = BuffersMade();
   result.rss_kb_at_end = ResidentKb();

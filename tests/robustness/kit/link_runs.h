@@ -59,7 +59,7 @@ struct LongRunResult {
   int faults_started = 0;        // by the module, at the end
   int pool_after_first = 0, pool_min = 0, pool_max = 0;  // free buffers between reads
   std::size_t buffers_made_after_first = 0, buffers_made_at_end = 0;
-  long rss_kb_after_warmup = 0, rss_kb_at_end = 0;
+  long rss_kb_after_warmup = 0, rss_kb_halfway = 0, rss_kb_at_end = 0;
   double seconds = 0;
   std::string setup_error;
 };

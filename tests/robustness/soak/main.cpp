@@ -84,8 +84,8 @@ int Long(const std::map<std::string, std::string>& a) {
               r.textless_failures, r.failed_after_failure);
   std::printf("  free buffers between reads %d..%d (after the first read %d); buffers made %zu -> %zu\n",
               r.pool_min, r.pool_max, r.pool_after_first, r.buffers_made_after_first, r.buffers_made_at_end);
-  std::printf("  resident memory %ld kB after warm-up, %ld kB at the end; %.1f s\n", r.rss_kb_after_warmup,
-              r.rss_kb_at_end, r.seconds);
+  std::printf("  resident memory %ld kB after warm-up, %ld kB halfway, %ld kB at the end; %.1f s\n",
+              r.rss_kb_after_warmup, r.rss_kb_halfway, r.rss_kb_at_end, r.seconds);
   PrintTexts(r.failure_texts);
   const bool fault = r.shortages || r.textless_failures || r.failed_after_failure || r.wrong_values ||
                      r.buffers_made_at_end != r.buffers_made_after_first;
