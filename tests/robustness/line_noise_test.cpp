@@ -4,6 +4,8 @@
 // mode's figures are in robustness_soak, see scripts/soak.)
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/robustness/kit/link_runs.h"
 
 namespace robustness {
@@ -15,6 +17,7 @@ struct NoiseCase {
   int transfers;
   bool paced;
 };
+void PrintTo(const NoiseCase& c, std::ostream* os) { *os << c.name; }
 
 class LineNoiseTest : public ::testing::TestWithParam<NoiseCase> {};
 

@@ -4,6 +4,8 @@
 // tabled per link type in tests/vantsw/comm: link_over_pty_test,
 // gateway_sim_test, modbus_serial_test, modbus_tcp_test.)
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <unistd.h>
 
 #include <memory>
@@ -25,6 +27,7 @@ struct PeerCase {
   // given apart by '|'.
   const char* text;
 };
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 
 bool SaysOneOf(const std::string& said, const std::string& texts) {
   std::size_t from = 0;
