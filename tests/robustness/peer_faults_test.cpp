@@ -64,7 +64,8 @@ class PeerFaultsTest : public ::testing::TestWithParam<PeerCase> {
     o.link = symlink_;
     o.modbus.tcp_port = tcp_port_;
     o.holding_presets.push_back({600, {0x1234, 0x5678}});
-    if (with_fault && c.fault == Fault::kSilence) o.faults.ignore = o.protocol == "symax" ? 9 : 1;  // 9: past the link's 8 retries
+    // These links do not resend: one request unanswered is a silent module.
+    if (with_fault && c.fault == Fault::kSilence) o.faults.ignore = 1;
     if (with_fault && c.fault == Fault::kClose) o.modbus.close = 1;
     if (with_fault && c.fault == Fault::kReset) o.modbus.reset = 1;
     sim_ = std::make_unique<vantsim::Simulator>(o);
@@ -121,8 +122,9 @@ TEST_P(PeerFaultsTest, EndsWithItsTextAndTheNextRequestWorks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, PeerFaultsTest,
-    ::testing::Values(PeerCase{"symax_silence", "symax", Fault::kSilence, "Read reply timeout"},
-                      PeerCase{"symax_vanish", "symax", Fault::kVanish, kGone},
+    // Sy/Max silence is in link_over_pty_test: its link resends after each
+    // enquiry, so how many frames a silent module swallows depends on timing.
+    ::testing::Values(PeerCase{"symax_vanish", "symax", Fault::kVanish, kGone},
                       PeerCase{"gateway_silence", "gateway", Fault::kSilence, "No reply to R command"},
                       PeerCase{"gateway_vanish", "gateway", Fault::kVanish, kGone},
                       PeerCase{"rtu_silence", "rtu", Fault::kSilence, "No reply to read command"},

@@ -179,6 +179,7 @@ LongRunResult RunLongReads(const LongRunOptions& options) {
   }
   const std::vector<std::uint16_t> preset = PresetValues(1);
   bool last_failed = false;
+  int failure_run = 0;
   const int warmup = std::min(options.reads / 10, 1000);
   for (int i = 0; i < options.reads; ++i) {
     const int offset = (i * 37) % (kPresetCount - 16);
@@ -189,6 +190,7 @@ LongRunResult RunLongReads(const LongRunOptions& options) {
       ++result.succeeded;
       if (!std::equal(values, values + 16, preset.begin() + offset)) ++result.wrong_values;
       last_failed = false;
+      failure_run = 0;
     } else {
       ++result.failed;
       const std::string text = LinkLastError(link);
@@ -197,6 +199,7 @@ LongRunResult RunLongReads(const LongRunOptions& options) {
       ++result.failure_texts[text];
       if (last_failed) ++result.failed_after_failure;
       last_failed = true;
+      result.longest_failure_run = std::max(result.longest_failure_run, ++failure_run);
     }
     const int pool = PoolSize();
     if (i == 0) {

@@ -54,6 +54,7 @@ struct LongRunResult {
   int reads = 0, succeeded = 0, failed = 0, wrong_values = 0;
   int textless_failures = 0;
   int failed_after_failure = 0;  // a failure right after a failure
+  int longest_failure_run = 0;   // most failures in a row
   int shortages = 0;             // "Buffer shortage" texts
   std::map<std::string, int> failure_texts;
   int faults_started = 0;        // by the module, at the end

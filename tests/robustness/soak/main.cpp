@@ -80,8 +80,8 @@ int Long(const std::map<std::string, std::string>& a) {
               o.fault_burst, o.paced ? "paced" : "instant");
   std::printf("  %d succeeded, %d failed, %d faults begun, %d wrong values\n", r.succeeded, r.failed,
               r.faults_started, r.wrong_values);
-  std::printf("  buffer shortages %d, failures without text %d, failures right after a failure %d\n", r.shortages,
-              r.textless_failures, r.failed_after_failure);
+  std::printf("  buffer shortages %d, failures without text %d, failures right after a failure %d (most in a row %d)\n",
+              r.shortages, r.textless_failures, r.failed_after_failure, r.longest_failure_run);
   std::printf("  free buffers between reads %d..%d (after the first read %d); buffers made %zu -> %zu\n",
               r.pool_min, r.pool_max, r.pool_after_first, r.buffers_made_after_first, r.buffers_made_at_end);
   std::printf("  resident memory %ld kB after warm-up, %ld kB halfway, %ld kB at the end; %.1f s\n",
