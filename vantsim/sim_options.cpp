@@ -97,6 +97,8 @@ const char* UsageText() {
       "                      answer the next N good frames busy, with NAK,\n"
       "                      or not at all (to try a master's recovery);\n"
       "                      with gateway, --ignore N leaves N commands unanswered\n"
+      "  --fault-every N[:K] every Nth good frame begins K frames (default 1)\n"
+      "                      ignored, NAKed or busy, the three in turn (long runs)\n"
       "  --garbage N, --error-reply N, --half-line N\n"
       "                      gateway: answer the next N R or W commands with a\n"
       "                      300-character junk line, with ERROR 17, or with\n"
@@ -210,6 +212,17 @@ bool ParseOptions(int argc, char** argv, SimOptions* o, std::string* error) {
       if (!count(&o->faults.nak)) return bad("--nak needs a count");
     } else if (arg == "--ignore") {
       if (!count(&o->faults.ignore)) return bad("--ignore needs a count");
+    } else if (arg == "--fault-every") {
+      const bool ok = next(&v) && [&] {
+        const std::size_t colon = v.find(':');
+        long every = 0, burst = 1;
+        if (!ParseNumber(v.substr(0, colon), 1, 1000000000, &every)) return false;
+        if (colon != std::string::npos && !ParseNumber(v.substr(colon + 1), 1, 1000, &burst)) return false;
+        o->faults.every = static_cast<int>(every);
+        o->faults.burst = static_cast<int>(burst);
+        return true;
+      }();
+      if (!ok) return bad("--fault-every: N or N:K, N from 1, K 1 to 1000");
     } else if (arg == "--garbage") {
       if (!count(&o->gateway_faults.garbage)) return bad("--garbage needs a count");
     } else if (arg == "--error-reply") {

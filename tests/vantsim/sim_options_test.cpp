@@ -65,6 +65,16 @@ TEST(SimOptions, ModbusServerAndFaults) {
   EXPECT_EQ(o.modbus.reset, 5);
 }
 
+TEST(SimOptions, PeriodicFaults) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--fault-every", "1000:40"}, &o, &error)) << error;
+  EXPECT_EQ(o.faults.every, 1000);
+  EXPECT_EQ(o.faults.burst, 40);
+  ASSERT_TRUE(Parse({"--fault-every", "7"}, &o, &error)) << error;
+  EXPECT_EQ(o.faults.burst, 1);
+}
+
 TEST(SimOptions, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> bad = {
       {"--protocol", "modbus"}, {"--check", "lrc"},     {"--baud", "0"},
@@ -72,7 +82,7 @@ TEST(SimOptions, RefusesBadArguments) {
       {"--actual", "1,,2"},     {"--link"},             {"--description", "123456789012345678901"},
       {"--frobnicate"},         {"--address", "256"},   {"--tcp-port", "65536"},
       {"--mb-exception", "0"},  {"--mb-close"},         {"--split", "0"},
-      {"--split", "5:x"},
+      {"--split", "5:x"},       {"--fault-every", "0"}, {"--fault-every", "10:0"},
   };
   for (const auto& args : bad) {
     SimOptions o;

@@ -139,6 +139,10 @@ void SlaveLink::Damaged(const char* why) {
 void SlaveLink::FrameDone() {
   rx_ = Rx::Idle;
   ++stats_.good;
+  if (faults_.every > 0 && stats_.good % faults_.every == 0) {
+    int* kinds[] = {&faults_.ignore, &faults_.nak, &faults_.busy};
+    *kinds[faults_.periodic_started++ % 3] = faults_.burst;
+  }
   if (faults_.ignore > 0) {
     --faults_.ignore;
     Note("good frame ignored on purpose");

@@ -45,6 +45,11 @@ struct Faults {
   int busy = 0;
   int nak = 0;
   int ignore = 0;
+  // A long run's faults: every `every`-th good frame starts a run of
+  // `burst` frames ignored, NAKed or refused busy, the three in turn.
+  int every = 0;
+  int burst = 1;
+  int periodic_started = 0;  // runs begun so far (the next kind to use)
 };
 
 class SlaveLink : public ProtocolEngine {

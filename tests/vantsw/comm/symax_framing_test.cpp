@@ -239,6 +239,22 @@ TEST_F(SyMaxAwaitAckTest, WrongSequenceOrNakRetransmitsEightTimesThenDrops) {
   }
 }
 
+TEST(SyMaxTransmitTest, ALateNakWhileTheFrameGoesOutIsIgnored) {
+  MachineLink link;
+  link.h->chunk_size = 1;
+  link.Queue(kReadReg9);
+  Bytes out = link.Wire(4);
+  link.Feed({0x10, 0x15});  // answers an enquiry about an earlier sending
+  out = wire::Cat({out, link.Wire(kReadReg9Checksum.size() - 4)});
+  EXPECT_EQ(out, kReadReg9Checksum);  // the frame went out whole, once
+  EXPECT_EQ(link.h->retry_count, 8);
+  link.Feed({0x10, 0x15});  // a NAK after it does send it again
+  wire::Decoder far;
+  far.Feed(link.Wire(kReadReg9Checksum.size() + 1));
+  EXPECT_EQ(far.frames.size(), 1u);
+  EXPECT_EQ(link.h->retry_count, 7);
+}
+
 TEST_F(SyMaxAwaitAckTest, BusyRetransmitsWithRetriesRestored) {
   for (int i = 0; i < 5; ++i) {
     link.Feed({0x10, 0x15});

@@ -76,7 +76,8 @@ struct ReadReplyCase {
 
 TEST_F(SyMaxRequestTest, ReadReplyChecks) {
   const ReadReplyCase cases[] = {
-      {"fewer values than asked", "", {0x86, 0, 0, 0, 0, 7}, 1, nullptr},
+      {"fewer values than asked", "", {0x86, 0, 0, 0, 0, 7}, 0, "Read reply too short"},
+      {"extended, fewer values than asked", "", {0x90, 0, 0, 0, 0, 0, 0, 0, 7}, 0, "Read reply too short"},
       {"lower-case route digits", "0a", {0x86, 0, 0, 0, 0, 7, 0, 8}, 2, nullptr},
       {"route digits with bit 7", "\xb0" "5", {0x86, 0, 0, 0, 0, 7, 0, 8}, 2, nullptr},
       {"no values", "", {0x86, 0, 0, 0}, 0, "Read reply too short"},

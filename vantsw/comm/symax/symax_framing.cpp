@@ -163,7 +163,10 @@ void ReceiveError(LinkHandle& h) {
 void Acknowledged(LinkHandle& h, uint8_t byte);
 
 void NegativeAcknowledged(LinkHandle& h) {
-  if (h.tx_state == kTxIdle) return;
+  // A NAK while the frame is still going out answers an earlier sending or
+  // enquiry that came late (a busy far end): acting on it would cut the
+  // frame short and spend a retry on nothing.
+  if (h.tx_state != kTxAwaitAck) return;
   if (h.retry_count > 0) {
     --h.retry_count;
     h.tx_state = kTxStart;  // send the frame again, same sequence character

@@ -142,15 +142,20 @@ int SyMaxRead(LinkHandle* h, int first, int count, uint16_t* values) {
     SetLinkError(h, "Bad transnum on reply");
   } else {
     switch (r->data[0]) {
+      // Every caller takes any nonzero result for the whole read, so a
+      // reply with fewer values than asked (a damaged frame that passed
+      // the 8-bit checksum) must fail rather than leave values unset.
       case kReplyRead:
-        result = CopyValues(r, 4, (r->length - 4) / 2, count, values);
-        if (!result) SetLinkError(h, "Read reply too short");
+        if ((r->length - 4) / 2 < count) SetLinkError(h, "Read reply too short");
+        else result = CopyValues(r, 4, count, count, values);
         break;
       case kReplyReadExtended:
         if (r->length >= 5 && r->data[4] != 0)
           SetSyMaxCodeError(h, r->data[4]);
-        else if (!(result = CopyValues(r, 7, (r->length - 7) / 2, count, values)))
+        else if (r->length < 7 || (r->length - 7) / 2 < count)
           SetLinkError(h, "Read reply too short");
+        else
+          result = CopyValues(r, 7, count, count, values);
         break;
       case kReplyError:
         SetSyMaxCodeError(h, r->length > 2 ? r->data[2] : 0);
