@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --banner TEXT   reply line after each carriage return; \\r \\n \\t \\a\n"
     "                  \\\\ and \\xHH stand for their bytes\n"
     "  --baud N        the rate replies are paced at (default 9600)\n"
-    "  --fast          no pacing\n"
+    "  --instant, --fast  no pacing\n"
     "  --log FILE      one line per byte received, \"RX HH\" (\"-\": standard error)\n"
     "  --help          show this text\n";
 
@@ -48,7 +48,7 @@ int EchoMain(int argc, char** argv) {
     if (arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (arg == "--fast") {
+    } else if (arg == "--fast" || arg == "--instant") {
       pacing.fast = true;
     } else if (has_value && arg == "--link") {
       link = argv[++i];

@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --refuse RATE      refuse :B57600 or :B38400 (repeatable)\n"
     "  --stuck-rate       accept a new rate but keep talking at the old one\n"
     "  --no-x             refuse \"X\" records\n"
-    "  --instant          reply at once instead of at the line's rate\n"
+    "  --instant, --fast  reply at once instead of at the line's rate\n"
     "  --fault RULE       misbehave: CMD[@N[+]]=KIND[:VALUE], CMD one of\n"
     "                     N R U K E C Q B D X F Z W Y, KIND one of none,\n"
     "                     status:HH, short, lower, garbage, text:TEXT, hangup\n"
@@ -98,7 +98,7 @@ int LoaderMain(int argc, char** argv) {
       config.baud_switch_lies = true;
     } else if (arg == "--no-x") {
       config.refuse_x = true;
-    } else if (arg == "--instant") {
+    } else if (arg == "--instant" || arg == "--fast") {
       config.instant = true;
     } else if (arg == "--fault") {
       LoaderFault fault;
