@@ -4,11 +4,11 @@
 #include "vantsw/shell/script_transfer.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "common/serial/serial_port.h"
 #include "vantsw/comm/setup/identify.h"
 #include "vantsw/comm/setup/link_decision.h"
+#include "vantsw/comm/setup/record_link.h"
 #include "vantsw/comm/setup/setup_file.h"
 #include "vantsw/comm/setup/setup_state.h"
 #include "vantsw/config/config_file.h"
@@ -58,53 +58,23 @@ class ScriptLink {
       return false;
     }
     const std::string port = r.link_port < ports.size() ? ports[r.link_port] : std::string();
-    if (serial && port.empty()) {
-      *why = "The saved link is not in current choices.";
-      return false;
-    }
-    const LinkRoute route = RouteOf(r);
-    const int drop = r.route[1];
-    std::string host(r.host, strnlen(r.host, sizeof r.host));
-    switch (r.connection_type) {
-      case kConnSyMax:
-      case kConnNetToNet:
-        Say("connecting via Sy/Max to " + port);
-        r.data_bits = 1;
-        link_ = LinkOpenSyMax(port, r.connection_type == kConnNetToNet, route);
-        break;
-      case kConnGateway:
-        Say("connecting via Gateway to " + port);
-        link_ = LinkOpenGateway(port, route);
-        break;
-      case kConnModbusRtu:
-        Say("connecting via Modbus RTU to " + port);
-        r.data_bits = 1;
-        link_ = LinkOpenModbusRtu(port, drop);
-        break;
-      case kConnModbusAscii:
-        Say("connecting via Modbus ASCII to " + port);
-        link_ = LinkOpenModbusAscii(port, drop);
-        break;
-      case kConnModbusTcp:
-        Say("connecting via Modbus TCP to " + host);
-        link_ = LinkOpenModbusTcp(host, r.tcp_port, drop);
-        break;
-      default:
-        *why = "The setup file names no link (connection type NONE).";
-        return false;
-    }
+    const LinkApi api = RealLinkApi();
+    link_ = OpenRecordLink(r, port, api,
+                           [](const char* format, const std::string& name) {
+                             char line[300];
+                             std::snprintf(line, sizeof line, format, name.c_str());
+                             Say(line);
+                           },
+                           why);
     if (!link_) {
-      const char* reason = LinkOpenLastError();
-      *why = reason && *reason ? std::string(reason) + " Unable to establish link." : "Unable to establish link.";
+      if (r.connection_type == kConnNone) {
+        *why = "The setup file names no link (connection type NONE).";
+      } else {
+        *why = why->empty() ? "Unable to establish link." : *why + " Unable to establish link.";
+      }
       return false;
     }
-    if (!LinkSetParameters(link_, BaudRateValue(r.baud), r.parity, r.stop_bits + 1, r.timeout,
-                           static_cast<uint8_t>(r.data_bits + 7))) {
-      *why = LinkLastError(link_);
-      return false;
-    }
-    if (r.connection_type == kConnSyMax || r.connection_type == kConnNetToNet)
-      LinkSetOptions(link_, r.error_check == 1, 0);
+    if (!ApplyRecordSettings(link_, r, api, why)) return false;
     return true;
   }
 
