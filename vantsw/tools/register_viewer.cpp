@@ -60,21 +60,6 @@ void ShowHelp(int, int) {
   PopupClose(&popup);
 }
 
-bool NavigationKey(int key) {
-  switch (key) {
-    case kKeyEsc:
-    case kKeyUp:
-    case kKeyDown:
-    case kKeyLeft:
-    case kKeyRight:
-    case kKeyPageUp:
-    case kKeyPageDown:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A fast link can answer inside one wait step, before its idle routine
 // ever runs, so the polling loop looks at the keyboard itself as well.
 // The flag alone is not trusted: a flag whose key something else has taken
@@ -85,13 +70,10 @@ bool KeyPending() {
     if (!s.key_pending) s.key_pending = 1;
     return true;
   }
-  const int key = ReadKey(0);
-  if (key == 0 || DispatchHotKey(key, -1)) {
+  if (TakeTypedKey() == 0) {
     s.key_pending = KeysQueued() > 0 ? s.key_pending : 0;
     return KeysQueued() > 0;
   }
-  StuffKey(key);
-  s.key_pending = NavigationKey(key) ? 2 : 1;
   return true;
 }
 

@@ -43,6 +43,11 @@ void CloseCurrentLink();
 // empty accepts any module). Nonzero when the caller may go on.
 int IdentifyModule(const char* expected);
 
+// Takes a key typed at the console, if any: a hot key runs at once (and 0
+// is returned); another goes back into the type-ahead queue and sets the
+// key-pending flag, 2 for Esc and the navigation keys, 1 for the others.
+int TakeTypedKey();
+
 // Installed on every link by ConnectLink (and by the register viewer):
 // keeps hot keys alive during a transfer, lets Esc abort it, and turns the
 // spinner at row 1, column 80.
