@@ -115,6 +115,8 @@ struct LinkHandle {
   // ---- guarded by lock ----
   std::mutex lock;
   std::condition_variable reply_ready;
+  // The link trace's frames in progress (only while the trace is on).
+  std::unique_ptr<LinkDriverState> trace_state;
 
   uint8_t framing_mode = 1;  // 1 Sy/Max, 2 line, 5 RTU, 6 ASCII, 0 TCP
 

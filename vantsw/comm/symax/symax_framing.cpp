@@ -1,7 +1,5 @@
 #include "vantsw/comm/symax/symax_framing.h"
 
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "vantsw/comm/link/crc16.h"
@@ -362,7 +360,7 @@ void ReceiveChar(LinkHandle& h, uint8_t byte) {
 // acknowledgements, NAK, busy and enquiries (DLE and one character, no
 // check) get lines of their own; fill bytes between frames are left out.
 
-struct SyMaxTrace {
+struct SyMaxTrace : LinkDriverState {
   std::vector<uint8_t> rx;  // a received frame in progress, from DLE SOH
   std::vector<uint8_t> tx;  // the frame being sent
   // Lines of what the receiver sent at once (an acknowledgement, a NAK),
@@ -373,13 +371,11 @@ struct SyMaxTrace {
 // Set while a received byte is handled on this thread.
 thread_local bool t_in_receive = false;
 
-SyMaxTrace& TraceOf(const LinkHandle& h) {
-  // One entry per link handle ever traced; a handle reused at the same
-  // address starts its frames afresh at the next DLE SOH.
-  static std::mutex mutex;
-  static std::unordered_map<const LinkHandle*, SyMaxTrace> traces;
-  std::lock_guard<std::mutex> g(mutex);
-  return traces[&h];
+SyMaxTrace& TraceOf(LinkHandle& h) {
+  // Kept with the handle (the machines run under its lock), so that it goes
+  // with the link and a new link starts with nothing half gathered.
+  if (!h.trace_state) h.trace_state = std::make_unique<SyMaxTrace>();
+  return static_cast<SyMaxTrace&>(*h.trace_state);
 }
 
 void TraceSent(SyMaxTrace& t, std::vector<uint8_t> bytes, TraceCheck check) {

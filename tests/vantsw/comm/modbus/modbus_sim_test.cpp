@@ -71,7 +71,9 @@ TEST(ModbusAgainstSimTest, FaultsEndEachRequestWithItsTextAndTheNextWorks) {
       uint16_t v[10] = {};
       const bool ok = *c.text == 0;
       EXPECT_EQ(LinkReadRegisters(h, 1025, 10, v) != 0, ok) << LinkLastError(h);
-      if (!ok) EXPECT_STREQ(LinkLastError(h), c.text);
+      if (!ok) {
+        EXPECT_STREQ(LinkLastError(h), c.text);
+      }
       v[9] = 0;
       EXPECT_NE(LinkReadRegisters(h, 1025, 10, v), 0) << LinkLastError(h);
       EXPECT_EQ(v[9], 10);

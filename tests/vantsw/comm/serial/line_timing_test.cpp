@@ -33,7 +33,9 @@ class LineTimingTest : public ::testing::Test {
     ASSERT_NE(link, nullptr) << LinkOpenLastError();
   }
   void TearDown() override {
-    if (link) EXPECT_EQ(LinkClose(link), 1);
+    if (link) {
+      EXPECT_EQ(LinkClose(link), 1);
+    }
     ResetLinkState();
   }
   PtyPeer peer;
