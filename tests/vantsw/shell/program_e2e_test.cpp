@@ -181,6 +181,16 @@ TEST_F(ProgramTest, FetchFromTheSimulatedModuleAndWriteTheFile) {
                                       "READ 2049 5", "READ 2054 5", "READ 2059 5", "READ 2064 5"}));
 }
 
+// What the module serves for MINE sent and fetched back: options, count,
+// layout blocks, the three entries, the ending entry and one all-zero entry
+// after it; then the fetch reads it back.
+std::vector<std::string> SendThenFetchRequests() {
+  return {"READ 8176 13", "WRITE 1795 3", "WRITE 1025 1", "WRITE 1026 64", "WRITE 1090 1", "WRITE 2049 5",
+          "WRITE 2054 5", "WRITE 2059 5", "WRITE 2064 5", "WRITE 2069 5", "READ 8176 13", "READ 1795 3",
+          "READ 1025 1",  "READ 1026 64", "READ 1090 1",  "READ 2049 5",  "READ 2054 5",  "READ 2059 5",
+          "READ 2064 5"};
+}
+
 TEST_F(ProgramTest, SendToTheSimulatedModuleAndFetchItBack) {
   ASSERT_NO_FATAL_FAILURE(StartSimulator(VtmBytes().Options(0, 0, 13).Str()));
   const VtmBytes mine = ModuleConfiguration();
@@ -190,15 +200,8 @@ TEST_F(ProgramTest, SendToTheSimulatedModuleAndFetchItBack) {
   const std::string screen = RunVantsw("frMINE/R fs ff fwBACK/R q", SimEnvironment());
   ASSERT_NE(screen.find("EXIT=0"), std::string::npos) << screen;
   EXPECT_EQ(ReadFile(dir / "BACK.VTM"), mine.Str());
-  // The send: options, count, layout blocks, the three entries, the ending
-  // entry and one all-zero entry after it; then the fetch reads it back.
   EXPECT_EQ(Lines(ReadFile(dir / "requests.log")),
-            (std::vector<std::string>{"READ 8176 13", "WRITE 1795 3", "WRITE 1025 1", "WRITE 1026 64",
-                                      "WRITE 1090 1", "WRITE 2049 5", "WRITE 2054 5", "WRITE 2059 5",
-                                      "WRITE 2064 5", "WRITE 2069 5",
-                                      "READ 8176 13", "READ 1795 3",  "READ 1025 1",  "READ 1026 64",
-                                      "READ 1090 1",  "READ 2049 5",  "READ 2054 5",  "READ 2059 5",
-                                      "READ 2064 5"}));
+            SendThenFetchRequests());
 }
 
 TEST_F(ProgramTest, SendAndFetchThroughTheGateway) {
@@ -216,12 +219,7 @@ TEST_F(ProgramTest, SendAndFetchThroughTheGateway) {
   ASSERT_NE(screen.find("EXIT=0"), std::string::npos) << screen;
   EXPECT_EQ(ReadFile(dir / "BACK.VTM"), mine.Str());
   EXPECT_EQ(Lines(ReadFile(dir / "requests.log")),
-            (std::vector<std::string>{"READ 8176 13", "WRITE 1795 3", "WRITE 1025 1", "WRITE 1026 64",
-                                      "WRITE 1090 1", "WRITE 2049 5", "WRITE 2054 5", "WRITE 2059 5",
-                                      "WRITE 2064 5", "WRITE 2069 5",
-                                      "READ 8176 13", "READ 1795 3",  "READ 1025 1",  "READ 1026 64",
-                                      "READ 1090 1",  "READ 2049 5",  "READ 2054 5",  "READ 2059 5",
-                                      "READ 2064 5"}));
+            SendThenFetchRequests());
 }
 
 TEST_F(ProgramTest, OnlineOptionChangeIsWrittenToTheModule) {
