@@ -147,6 +147,9 @@ struct LinkHandle {
   uint8_t wait_count = 0;
   uint8_t retry_count = 0;
 
+  // The chunk gathered next begins a request (SendRequest): before it goes
+  // out the transport throws away what was received (RequestStart).
+  bool request_pending = false;
   uint16_t reply_expected = 0;  // the line, RTU and ASCII receivers take frames only then
   uint8_t priority = 0;         // Sy/Max extended opcodes
   uint8_t expected_transaction = 0;

@@ -25,7 +25,7 @@ void Send(LinkHandle* h, MessageBuffer* b, const std::string& command) {
   command.copy(reinterpret_cast<char*>(b->data), kDataAreaSize);
   b->length = static_cast<uint16_t>(command.size());
   SetReplyExpected(h, true);
-  SendMessage(h, b);
+  SendRequest(h, b);
 }
 
 // Waits for the next line until the deadline; null when none came in time

@@ -1,15 +1,19 @@
 #include "vantsw/comm/link/framing.h"
 
+#include "vantsw/comm/link/link_state.h"
+
 #include "vantsw/comm/gateway/gateway_framing.h"
 #include "vantsw/comm/modbus/modbus_framing.h"
 #include "vantsw/comm/symax/symax_framing.h"
 
 // One row per framing mode.
-static const Framing kSyMaxFraming = {SyMaxTransmitChar, SyMaxReceiveChar, nullptr};
+static const Framing kSyMaxFraming = {SyMaxTransmitChar, SyMaxReceiveChar, nullptr, nullptr, false};
 // Lines end at a control character: no read boundaries needed.
-static const Framing kLineFraming = {GatewayTransmitChar, GatewayReceiveChar, nullptr};
-static const Framing kRtuFraming = {RtuTransmitChar, RtuReceiveChar, RtuSilence};
-static const Framing kAsciiFraming = {AsciiTransmitChar, AsciiReceiveChar, nullptr};
+static const Framing kLineFraming = {GatewayTransmitChar, GatewayReceiveChar, nullptr, GatewayDropPartialLine,
+                                     false};
+static const Framing kRtuFraming = {RtuTransmitChar, RtuReceiveChar, RtuSilence, RtuRequestStart, true};
+static const Framing kAsciiFraming = {AsciiTransmitChar, AsciiReceiveChar, nullptr, ModbusDropPartialFrame,
+                                      false};
 
 // Framings put in by tests, which look up the table first.
 static const Framing* g_test_framings[8] = {};
@@ -52,4 +56,15 @@ void LineSilence(LinkHandle& h) {
 bool FramingWantsSilence(const LinkHandle& h) {
   const Framing* f = FindFraming(h.framing_mode);
   return f && f->silence;
+}
+
+void RequestStart(LinkHandle& h) {
+  const Framing* f = FindFraming(h.framing_mode);
+  if (f && f->request_start) f->request_start(h);
+  while (MessageBuffer* b = h.reply_queue.Take()) PutToPool(b);
+}
+
+bool FramingWantsSilenceBeforeRequest(const LinkHandle& h) {
+  const Framing* f = FindFraming(h.framing_mode);
+  return f && f->silence_before_request;
 }

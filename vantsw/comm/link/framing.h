@@ -16,6 +16,15 @@ struct Framing {
   // framings that need no read boundaries (they get every byte at once and
   // nothing else).
   void (*silence)(LinkHandle& h);
+  // Called by the transport just before the first byte of a request goes
+  // out, after it has thrown away the input waiting in the port: nothing
+  // received before a request can be its reply, so the framing forgets the
+  // frame it was in. Null for framings that keep their state across
+  // requests (Sy/Max acknowledges inside its own exchanges).
+  void (*request_start)(LinkHandle& h);
+  // Modbus RTU: a request waits until the line has been quiet for the
+  // inter-frame silence after the last byte received or sent.
+  bool silence_before_request;
 };
 
 // The framing of a mode, or null while no driver provides it.
@@ -30,3 +39,7 @@ void LineSilence(LinkHandle& h);
 // True when the framing of the handle ends frames on silence, so the
 // transport must watch for it.
 bool FramingWantsSilence(const LinkHandle& h);
+// A request is about to go out (see Framing::request_start): the framing
+// forgets its frame and every queued reply goes back to the pool.
+void RequestStart(LinkHandle& h);
+bool FramingWantsSilenceBeforeRequest(const LinkHandle& h);

@@ -34,6 +34,14 @@ int SendMessage(LinkHandle* h, MessageBuffer* b) {
   return 1;
 }
 
+int SendRequest(LinkHandle* h, MessageBuffer* b) {
+  std::lock_guard<std::mutex> g(h->lock);
+  h->request_pending = true;
+  h->send_queue.Put(b);
+  StartTransmitter(*h);
+  return 1;
+}
+
 static int AlwaysContinue(std::uintptr_t) { return 1; }
 
 MessageBuffer* WaitReply(LinkHandle* h, int steps) {

@@ -8,6 +8,11 @@
 
 // Appends b to the send queue and starts the transmitter if it is idle.
 int SendMessage(LinkHandle* h, MessageBuffer* b);
+// The same for a request of a master-slave framing (Modbus, gateway): the
+// transport, before the request's first byte goes out, discards everything
+// received so far, so that a late reply to an earlier request cannot pass
+// for the reply to this one.
+int SendRequest(LinkHandle* h, MessageBuffer* b);
 
 // Takes the oldest reply. With steps 0 it only looks; otherwise it waits up
 // to steps of 10 ms, returning as soon as a reply is queued, and calls the

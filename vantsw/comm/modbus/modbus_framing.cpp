@@ -315,6 +315,11 @@ void AsciiReceiveChar(LinkHandle& h, uint8_t byte) {
   h.rx_state = kRxIdle;
 }
 
+void RtuRequestStart(LinkHandle& h) {
+  ModbusDropPartialFrame(h);
+  h.rx_state = kRxIdle;
+}
+
 void ModbusDropPartialFrame(LinkHandle& h) {
   if ((h.rx_state == kRxRtuFrame || h.rx_state == kRxAsciiFrame) && h.rx_msg) {
     DropFrame(h);

@@ -13,6 +13,9 @@ void RtuReceiveChar(LinkHandle& h, uint8_t byte);
 // does not give ends here, and a receiver that lost the frame boundaries in
 // garbage starts looking for a new frame.
 void RtuSilence(LinkHandle& h);
+// A request is about to go out: a frame in progress is dropped and bytes
+// skipped up to a silence are over (the transport waited for one).
+void RtuRequestStart(LinkHandle& h);
 
 int AsciiTransmitChar(LinkHandle& h);
 void AsciiReceiveChar(LinkHandle& h, uint8_t byte);

@@ -37,7 +37,7 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
     h->reply_expected = 1;
   }
   DiscardReplies(h);
-  SendMessage(h, b);
+  SendRequest(h, b);
   const bool read = r.IsRead();
   SetLinkError(h, read ? "No reply to read command" : "No reply to write command");
   MessageBuffer* reply = WaitReply(h, h->reply_timeout);

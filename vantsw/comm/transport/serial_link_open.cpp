@@ -112,6 +112,9 @@ LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkR
     SetLinkOpenError(h->port->LastError());
     return nullptr;
   }
+  // What the device received before we opened it (another program's
+  // traffic, a module's last words) is no reply to anything of ours.
+  h->port->FlushInput();
   if (!StartSerialTransport(h.get())) return nullptr;
   AddBuffersToPool(kBuffersPerLink);
   SetLinkOpenError("");

@@ -48,12 +48,21 @@ int WaitFor(pollfd fds[2], long long deadline_ns) {
   return ppoll(fds, 2, limit, nullptr);
 }
 
+// The longest a request waits for a quiet line: a line that never falls
+// silent (a babbling device) must not hold the request past its own reply
+// wait, so it is sent into the noise after this.
+constexpr long long kQuietWaitLimitNs = 100'000'000;
+
 // The chunk the pump gathered, while it goes out on the line.
 struct Outgoing {
   uint8_t bytes[kIoBufferSize];
   size_t size = 0;     // 0: no write in progress
   size_t handed = 0;   // given to the kernel so far
   long long swallowed_until = 0;  // a failed line's pace (see below)
+  // The chunk begins a request: it waits for a quiet line (Modbus RTU) and
+  // for the receiver to be cleared before its first byte goes out.
+  bool starts_request = false;
+  long long taken_at = 0;
 };
 
 // Takes the chunk the pump marked for writing, if any.
@@ -63,6 +72,25 @@ void TakeChunk(LinkHandle* h, Outgoing* out) {
   out->size = h->chunk_fill;
   out->handed = 0;
   std::memcpy(out->bytes, h->chunk, out->size);
+  out->starts_request = h->request_pending;
+  h->request_pending = false;
+  out->taken_at = serial::NowNanos();
+}
+
+// Throws away what the port holds and what the receiver made of earlier
+// bytes: a reply cannot come before its request, so all of it is late
+// replies, echoes or noise. Done by this thread right before the request's
+// first byte is written, so no byte read in between can slip through.
+void ClearForRequest(LinkHandle* h, serial::SerialPort& port) {
+  while (port.ReadNow(h->read_buffer, sizeof h->read_buffer) > 0) {
+  }
+  std::lock_guard<std::mutex> g(h->lock);
+  RequestStart(*h);
+}
+
+bool WantsSilenceBeforeRequest(LinkHandle* h) {
+  std::lock_guard<std::mutex> g(h->lock);
+  return FramingWantsSilenceBeforeRequest(*h);
 }
 
 bool WantsSilence(LinkHandle* h) {
@@ -85,6 +113,7 @@ void ReaderThread(LinkHandle* h) {
   // line has been quiet for 3.5 characters after bytes came.
   long long silence_due = -1;
   long long failed_until = 0;
+  long long last_received = 0;  // when bytes were last read
 
   while (!Stopping(h)) {
     long long now = serial::NowNanos();
@@ -93,7 +122,23 @@ void ReaderThread(LinkHandle* h) {
 
     // ---- writing: hand the chunk to the line, then wait out its line time
     if (out.size == 0) TakeChunk(h, &out);
-    if (out.size > 0 && out.handed < out.size && now >= failed_until) {
+    if (out.starts_request && now >= failed_until) {
+      // Modbus RTU: the line must have been quiet for the inter-frame
+      // silence after the last byte either way; the read time stands for
+      // the arrival (later, if anything, on a busy machine: a longer wait).
+      long long quiet_at = 0;
+      if (WantsSilenceBeforeRequest(h))
+        quiet_at = std::max(last_received, port.LineFreeAt()) + InterFrameSilenceNanos(port.Settings());
+      quiet_at = std::min(quiet_at, out.taken_at + kQuietWaitLimitNs);
+      if (now < quiet_at) {
+        wake_by(quiet_at);
+      } else {
+        ClearForRequest(h, port);
+        out.starts_request = false;
+        silence_due = -1;  // the receiver starts afresh
+      }
+    }
+    if (out.size > 0 && !out.starts_request && out.handed < out.size && now >= failed_until) {
       int w = port.WriteNow(out.bytes + out.handed, out.size - out.handed);
       if (w > 0) {
         out.handed += static_cast<size_t>(w);
@@ -147,7 +192,7 @@ void ReaderThread(LinkHandle* h) {
     // hung-up device would report itself at once, again and again).
     const bool resting = now < failed_until;
     short events = POLLIN;
-    if (out.size > 0 && out.handed < out.size) events |= POLLOUT;
+    if (out.size > 0 && !out.starts_request && out.handed < out.size) events |= POLLOUT;
     pollfd fds[2] = {{resting ? -1 : port.fd(), events, 0}, {h->wake_fd, POLLIN, 0}};
     int r = WaitFor(fds, wake_at);
     if (r < 0) {
@@ -170,8 +215,8 @@ void ReaderThread(LinkHandle* h) {
       failed = got < 0;
       break;
     }
-    if (received && WantsSilence(h))
-      silence_due = serial::NowNanos() + serial::ByteTimeNanos(port.Settings()) * 7 / 2;
+    if (received) last_received = serial::NowNanos();
+    if (received && WantsSilence(h)) silence_due = last_received + InterFrameSilenceNanos(port.Settings());
     // Failed reads are not passed on; the thread keeps waiting, without
     // spinning on a device that is gone.
     if (failed) failed_until = serial::NowNanos() + kFailurePauseNs;
@@ -180,6 +225,13 @@ void ReaderThread(LinkHandle* h) {
 }
 
 }  // namespace
+
+long long InterFrameSilenceNanos(const serial::LineSettings& settings) {
+  // Above 19200 baud the serial-line rules fix it, as a UART's timer would
+  // otherwise have to resolve a fraction of a millisecond.
+  if (settings.baud > 19200) return 1'750'000;
+  return serial::ByteTimeNanos(settings) * 7 / 2;
+}
 
 bool StartSerialTransport(LinkHandle* h) {
   h->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

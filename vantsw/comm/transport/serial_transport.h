@@ -5,6 +5,12 @@
 
 #include "vantsw/comm/link_handle.h"
 
+#include "common/serial/serial_port.h"
+
+// The silence that separates two Modbus RTU frames: 3.5 character times,
+// and 1.75 ms at rates above 19200 baud.
+long long InterFrameSilenceNanos(const serial::LineSettings& settings);
+
 // Starts the reader thread on the handle's open port. False (with the
 // reason in the open-error text) when the thread cannot be started.
 bool StartSerialTransport(LinkHandle* h);

@@ -9,10 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/serial/pty.h"
 #include "vantsim/sim_options.h"
@@ -128,35 +130,109 @@ class PtyCable {
   std::thread thread_;
 };
 
+// libmodbus's RTU server on one end of a pseudo-terminal cable, serving
+// until the test ends.
+class LibmodbusRtuServer {
+ public:
+  explicit LibmodbusRtuServer(const std::string& path) : map_(MakeMapping()) {
+    ctx_ = modbus_new_rtu(path.c_str(), 19200, 'E', 8, 1);
+    if (!ctx_) return;
+    modbus_set_slave(ctx_, 9);
+    // The wait for a request ends now and then, so that the server sees
+    // the end of the test.
+    modbus_set_indication_timeout(ctx_, 0, 200000);
+    connected_ = modbus_connect(ctx_) == 0;
+  }
+  ~LibmodbusRtuServer() {
+    done_ = true;
+    if (serve_.joinable()) serve_.join();
+    if (connected_) modbus_close(ctx_);
+    modbus_mapping_free(map_);
+    if (ctx_) modbus_free(ctx_);
+  }
+  bool Connected() const { return connected_; }
+  void Start() {
+    serve_ = std::thread([this] {
+      uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+      while (!done_) {
+        const int n = modbus_receive(ctx_, query);
+        if (n > 0) modbus_reply(ctx_, query, n, map_);
+      }
+    });
+  }
+
+ private:
+  modbus_t* ctx_ = nullptr;
+  modbus_mapping_t* map_;
+  bool connected_ = false;
+  std::atomic<bool> done_{false};
+  std::thread serve_;
+};
+
+// Keeps every core busy while it lives, as a field engineer's laptop is.
+class BusyCores {
+ public:
+  BusyCores() {
+    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        volatile unsigned long spin = 0;
+        while (!stop_) ++spin;
+      });
+  }
+  ~BusyCores() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
 TEST(OurMasterAgainstLibmodbusTest, RtuOverAPseudoTerminalPair) {
   PtyCable cable;
-  modbus_t* server = modbus_new_rtu(cable.B().c_str(), 19200, 'E', 8, 1);
-  ASSERT_NE(server, nullptr);
-  modbus_set_slave(server, 9);
-  ASSERT_EQ(modbus_connect(server), 0) << modbus_strerror(errno);
-  modbus_mapping_t* map = MakeMapping();
-  std::atomic<bool> done{false};
-  std::thread serve([&] {
-    uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
-    while (!done) {
-      const int n = modbus_receive(server, query);
-      if (n > 0) modbus_reply(server, query, n, map);
-    }
-  });
+  LibmodbusRtuServer server(cable.B());
+  ASSERT_TRUE(server.Connected()) << modbus_strerror(errno);
+  server.Start();
   LinkHandle* h = LinkOpenModbusRtu(cable.A(), 9);
   ASSERT_NE(h, nullptr) << LinkOpenLastError();
   ASSERT_EQ(LinkSetParameters(h, 19200, 1, 1, 300, 8), 1);
   ExerciseOurMaster(h, false);
   EXPECT_STREQ(LinkLastError(h), "Modbus error reply 2 ILLEGAL DATA ADDRESS");
-  done = true;
-  // One more request, which the server answers and then sees done.
-  uint16_t v = 0;
-  EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 1);
-  serve.join();
   LinkClose(h);
-  modbus_close(server);
-  modbus_mapping_free(map);
-  modbus_free(server);
+}
+
+// On a busy machine the reader thread runs late: a reply that follows our
+// request quickly once met a receiver still skipping to the silence after
+// the previous reply, and every request after the first could be lost.
+TEST(OurMasterAgainstLibmodbusTest, RtuRequestsFollowingEachOtherOnBusyCores) {
+  PtyCable cable;
+  LibmodbusRtuServer server(cable.B());
+  ASSERT_TRUE(server.Connected()) << modbus_strerror(errno);
+  server.Start();
+  LinkHandle* h = LinkOpenModbusRtu(cable.A(), 9);
+  ASSERT_NE(h, nullptr) << LinkOpenLastError();
+  ASSERT_EQ(LinkSetParameters(h, 19200, 1, 1, 300, 8), 1);
+  int failures = 0;
+  {
+    BusyCores busy;
+    for (int i = 0; i < 60; ++i) {
+      SCOPED_TRACE(i);
+      uint16_t v[4] = {};
+      const bool input = i % 2 == 1;
+      const int first = 1 + i % 90;
+      const int got = input ? LinkReadInputRegisters(h, 0, first, 4, v) : LinkReadRegisters(h, first, 4, v);
+      if (got != 4) {
+        ++failures;
+        ADD_FAILURE() << LinkLastError(h);
+        continue;
+      }
+      EXPECT_EQ(v[0], (input ? 2000 : 1000) + first - 1);
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  LinkClose(h);
 }
 
 // libmodbus's client against the simulator.
