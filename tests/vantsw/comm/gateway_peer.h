@@ -25,6 +25,9 @@ class GatewayPeer {
   std::string every_step;         // fed at every wait step (a chattering line)
   std::vector<std::string> commands;  // each with its CR
   int abort_at_step = -1;
+  // Bytes that arrive while a request waits to go out (a late reply to an
+  // earlier request), fed before the transport clears the receiver.
+  std::string waiting;
   int steps = 0;
 
   // Answers A and W with the acknowledgement and R with count values
@@ -46,6 +49,11 @@ class GatewayPeer {
     for (;;) {
       if (p->h_->chunk_fill == 0) StartTransmitter(*p->h_);
       if (p->h_->chunk_fill == 0) break;
+      // As the transport does before a request's first byte goes out.
+      if (TakeRequestStart(*p->h_)) {
+        p->Feed(p->waiting);
+        RequestStart(*p->h_);
+      }
       for (size_t i = 0; i < p->h_->chunk_fill; ++i) {
         char c = static_cast<char>(p->h_->chunk[i]);
         p->pending_ += c;

@@ -180,6 +180,14 @@ TEST_F(GatewayRequestTest, LateLineIsNotTakenForTheNextReply) {
   ExpectUsable();
 }
 
+TEST_F(GatewayRequestTest, ALineWaitingBeforeTheRequestIsNotTakenForItsReply) {
+  for (const char* waiting : {"999,998\r", "999,9"}) {
+    SCOPED_TRACE(waiting);
+    peer.waiting = waiting;
+    ExpectUsable();
+  }
+}
+
 TEST_F(GatewayRequestTest, HalfALineDoesNotRunIntoTheNextReply) {
   peer.script = [](const std::string& c) { return c[0] == 'R' ? "100 10" : "\r"; };
   EXPECT_EQ(LinkReadRegisters(link.h, 100, 3, v), 0);

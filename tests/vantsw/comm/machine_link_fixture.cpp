@@ -35,6 +35,7 @@ wire::Bytes MachineLink::Wire(size_t max) {
       StartTransmitter(*h);
       if (h->chunk_fill == 0) break;
     }
+    if (TakeRequestStart(*h)) RequestStart(*h);  // as the transport does
     size_t n = std::min<size_t>(h->chunk_fill, max - out.size());
     out.insert(out.end(), h->chunk, h->chunk + n);
     TransmitPump(*h, n);

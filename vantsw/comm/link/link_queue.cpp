@@ -103,6 +103,12 @@ void EndReplyWait(LinkHandle& h) {
   h.reply_ready.notify_all();
 }
 
+bool TakeRequestStart(LinkHandle& h) {
+  const bool starts = h.request_pending;
+  h.request_pending = false;
+  return starts;
+}
+
 void StartTransmitter(LinkHandle& h) {
   if (!(h.tx_flags & kTxWriting)) TransmitPump(h, 0);
 }

@@ -38,6 +38,10 @@ void QueueReply(LinkHandle& h, MessageBuffer* b);
 // Ends the caller's wait at once (a receiver dropped a damaged frame).
 void EndReplyWait(LinkHandle& h);
 
+// True once for the chunk that begins a request sent by SendRequest: the
+// transport then clears the port and calls RequestStart before writing it.
+bool TakeRequestStart(LinkHandle& h);
+
 // Starts a write if none is in progress: the test and the start are one
 // step under the lock, so two threads cannot both start one.
 void StartTransmitter(LinkHandle& h);

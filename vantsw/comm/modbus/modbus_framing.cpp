@@ -173,16 +173,17 @@ void RtuReceiveChar(LinkHandle& h, uint8_t byte) {
   }
 }
 
-// A reply from our slave whose function code gives its length, still
-// short of it: a gap inside it is the sender's (a loaded device, a USB
-// adapter's latency), not the end of the frame, so the frame goes on.
-// Silence still ends a frame that cannot be one of our replies, and one
-// whose bytes so far close with a good CRC: a short reply, which the
-// request then refuses by its size.
+// A reply whose function code gives its length, still short of it: a gap
+// inside it is the sender's (a loaded device, a USB adapter's latency), not
+// the end of the frame, so the frame goes on -- for any address, so that a
+// slave answering with the wrong one is named as such. Silence still ends a
+// frame that cannot be one of our replies, one whose bytes so far close
+// with a good CRC (a short reply, which the request then refuses by its
+// size), and a lone byte: a stray address byte (an RS-485 transceiver
+// turning round) would otherwise swallow the reply that follows it.
 bool RtuReplyUnderWay(const LinkHandle& h) {
   const size_t n = RtuReceived(h);
-  if (h.rx_check == 0 || h.rx_seq != static_cast<uint8_t>(h.route.count)) return false;
-  if (n == 0) return true;  // our address, the function code still to come
+  if (n == 0 || h.rx_check == 0) return false;
   const uint8_t function = h.rx_msg->data[0] & static_cast<uint8_t>(~kModbusExceptionBit);
   if (function != kModbusReadHolding && function != kModbusReadInput && function != kModbusWriteMultiple &&
       function != kModbusWriteFileRecord)
@@ -259,7 +260,11 @@ int AsciiTransmitChar(LinkHandle& h) {
 }
 
 void AsciiReceiveChar(LinkHandle& h, uint8_t byte) {
-  byte &= 0x7F;
+  // Bit 7 is cleared inside a frame only: outside one, a byte with it set
+  // is noise (0xBA is no colon), and taking it for the start of a frame
+  // would let the next control character end the wait as if a damaged
+  // reply had come.
+  if (h.rx_state == kRxAsciiFrame) byte &= 0x7F;
   // A colon always starts a frame, also inside one: what came before it was
   // a frame cut short, and waiting for its end would lose this one too.
   if (byte == ':' && h.rx_state == kRxAsciiFrame) {

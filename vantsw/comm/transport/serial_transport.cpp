@@ -72,8 +72,7 @@ void TakeChunk(LinkHandle* h, Outgoing* out) {
   out->size = h->chunk_fill;
   out->handed = 0;
   std::memcpy(out->bytes, h->chunk, out->size);
-  out->starts_request = h->request_pending;
-  h->request_pending = false;
+  out->starts_request = TakeRequestStart(*h);
   out->taken_at = serial::NowNanos();
 }
 

@@ -24,6 +24,11 @@ class ModbusMachine {
   std::vector<mbwire::Bytes> requests;
   std::vector<mbwire::Bytes> raw;  // each request frame as on the line
   int steps = 0;                  // idle calls
+  // Bytes that arrive while a request waits to go out (a late reply to an
+  // earlier request), fed before the transport clears the receiver.
+  mbwire::Bytes waiting;
+  // Chunks that come one wait step after the script's reply.
+  std::vector<mbwire::Bytes> next_step;
 
   void Feed(const mbwire::Bytes& bytes);
   void Silence();

@@ -41,6 +41,12 @@ mbwire::Bytes ModbusMachine::Wire() {
       StartTransmitter(*h);
       if (h->chunk_fill == 0) break;
     }
+    // As the transport does before a request's first byte goes out.
+    if (TakeRequestStart(*h)) {
+      for (uint8_t b : waiting) ReceiveChar(*h, b);
+      if (rtu_ && !waiting.empty()) LineSilence(*h);
+      RequestStart(*h);
+    }
     out.insert(out.end(), h->chunk, h->chunk + h->chunk_fill);
     TransmitPump(*h, h->chunk_fill);
   }
@@ -51,7 +57,14 @@ int ModbusMachine::Idle(std::uintptr_t self) {
   auto* m = reinterpret_cast<ModbusMachine*>(self);
   ++m->steps;
   mbwire::Bytes sent = m->Wire();
-  if (sent.empty()) return 1;
+  if (sent.empty()) {
+    for (const mbwire::Bytes& chunk : m->next_step) {
+      m->Feed(chunk);
+      if (m->rtu_) m->Silence();
+    }
+    m->next_step.clear();
+    return 1;
+  }
   m->raw.push_back(sent);
   mbwire::Bytes body;
   if (m->rtu_) {

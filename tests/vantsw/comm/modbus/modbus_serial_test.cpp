@@ -98,6 +98,8 @@ TEST(ModbusSerialRepliesTest, EachReplyEndsTheReadWithItsTextAndTheNextReadWorks
          return std::vector<Bytes>{f};
        },
        0, "No reply to read command"},
+      {"our address alone, silence, then the reply",
+       [&](bool rtu) { return std::vector<Bytes>{{0x01}, Frame(rtu, good)}; }, 10, ""},
       {"garbage, silence, then the reply",
        [&](bool rtu) { return std::vector<Bytes>{{0x07, 0x99, 0x03, 0xFF, 0x31}, Frame(rtu, good)}; }, 10, ""},
       {"garbage run into the reply", [&](bool rtu) {
@@ -139,7 +141,7 @@ TEST(ModbusSerialRepliesTest, LowerCaseAsciiIsDropped) {
   EXPECT_STREQ(LinkLastError(m.h), "No reply to read command");
 }
 
-TEST(ModbusSerialRepliesTest, RtuReplyEndsByItsLengthAndBytesBeforeSilenceAreNotANewFrame) {
+TEST(ModbusSerialRepliesTest, RtuReplyEndsByItsLengthAndBytesBeforeSilenceOrTheNextRequestAreNotANewFrame) {
   // Two replies with too short a silence between them: the first ends with
   // its own last byte, and the rest is no frame of ours until the line has
   // been quiet.
@@ -154,14 +156,14 @@ TEST(ModbusSerialRepliesTest, RtuReplyEndsByItsLengthAndBytesBeforeSilenceAreNot
   uint16_t v = 0;
   EXPECT_EQ(LinkReadRegisters(m.h, 1, 1, &v), 1);
   EXPECT_EQ(v, 0x1111);
+  // Our next request is a frame boundary of its own (the transport sends
+  // it only after the line was quiet): its reply is taken even where the
+  // receiver never heard that silence, as when the reader thread runs late.
   m.script = [&](const Bytes&) {
     m.Feed(second);
     return std::vector<Bytes>{};
   };
-  EXPECT_EQ(LinkReadRegisters(m.h, 1, 1, &v), 0);
-  EXPECT_STREQ(LinkLastError(m.h), "No reply to read command");
-  m.Silence();
-  EXPECT_EQ(LinkReadRegisters(m.h, 1, 1, &v), 1);
+  EXPECT_EQ(LinkReadRegisters(m.h, 1, 1, &v), 1) << LinkLastError(m.h);
   EXPECT_EQ(v, 0x2222);
   EXPECT_EQ(PoolSize(), 3);
 }
@@ -180,7 +182,9 @@ TEST(ModbusSerialRepliesTest, RtuGapInsideOurReplyIsNotItsEndAndAnAbandonedHalfI
     return std::vector<Bytes>{};
   };
   uint16_t v[2] = {};
-  for (size_t at : {1, 2, 4, 8}) {  // after the address, the function, the byte count, inside the CRC
+  // After the function, the byte count, inside the CRC. (A gap after the
+  // address alone ends it: a lone byte is taken for a stray one.)
+  for (size_t at : {2, 4, 8}) {
     SCOPED_TRACE(at);
     cut = at;
     v[1] = 0;
@@ -204,6 +208,39 @@ TEST(ModbusSerialRepliesTest, RtuGapInsideOurReplyIsNotItsEndAndAnAbandonedHalfI
   EXPECT_EQ(LinkReadRegisters(m.h, 1, 2, v), 2) << LinkLastError(m.h);
   EXPECT_EQ(v[1], 0x5678);
   EXPECT_EQ(PoolSize(), 3);
+}
+
+// Bytes received while a request waits to go out are no reply to it: a
+// slave's late reply to an earlier request, whole or begun.
+TEST(ModbusSerialRepliesTest, AReplyWaitingBeforeTheRequestIsNotTakenForItsReply) {
+  for (bool rtu : {true, false}) {
+    const Bytes stale = Frame(rtu, WithAddress(1, mbwire::ReadReply(0x03, {0x1111})));
+    for (size_t length : {stale.size(), stale.size() / 2}) {
+      SCOPED_TRACE(std::string(rtu ? "RTU " : "ASCII ") + std::to_string(length));
+      ModbusMachine m(rtu ? kLinkModbusRtu : kLinkModbusAscii);
+      m.waiting.assign(stale.begin(), stale.begin() + static_cast<long>(length));
+      m.script = [&](const Bytes&) {
+        return std::vector<Bytes>{Frame(rtu, WithAddress(1, mbwire::ReadReply(0x03, {0x2222})))};
+      };
+      uint16_t v = 0;
+      EXPECT_EQ(LinkReadRegisters(m.h, 1, 1, &v), 1) << LinkLastError(m.h);
+      EXPECT_EQ(v, 0x2222);
+      EXPECT_EQ(PoolSize(), 3);
+    }
+  }
+}
+
+// Bit 7 is cleared only inside an ASCII frame: 0xBA outside one is noise,
+// not a colon whose frame a CR then ends as damaged.
+TEST(ModbusSerialRepliesTest, AsciiNoiseWithBitSevenBeforeTheReplyIsSkipped) {
+  ModbusMachine m(kLinkModbusAscii);
+  m.script = [&](const Bytes&) {
+    m.next_step = {Frame(false, WithAddress(1, mbwire::ReadReply(0x03, {0x4321})))};
+    return std::vector<Bytes>{{0xBA, 0x0D}};
+  };
+  uint16_t v = 0;
+  EXPECT_EQ(LinkReadRegisters(m.h, 1, 1, &v), 1) << LinkLastError(m.h);
+  EXPECT_EQ(v, 0x4321);
 }
 
 TEST(ModbusSerialRepliesTest, RtuReplyOfUnknownLengthEndsBySilence) {
