@@ -5,6 +5,7 @@
 #include "vantsw/comm/setup/link_decision.h"
 #include "vantsw/comm/setup/link_setup.h"
 #include "vantsw/comm/setup/port_choices.h"
+#include "vantsw/comm/setup/setup_validators.h"
 #include "vantsw/ui/error_window.h"
 #include "vantsw/ui/forms/fields.h"
 #include "vantsw/ui/keys.h"
@@ -49,6 +50,12 @@ FieldDescriptor Value(int row, int width, int type, void* variable) {
   return f;
 }
 
+FieldDescriptor Drops(int row, int width, uint16_t* route) {
+  FieldDescriptor f = Value(row, width, kTypeNumberList, route);
+  f.validator = DropListValidator;
+  return f;
+}
+
 // The rows each connection type shows.
 Form BuildForm(SetupRecord& r, const PortChoices& ports) {
   Form form;
@@ -69,7 +76,7 @@ Form BuildForm(SetupRecord& r, const PortChoices& ports) {
                      Choice(14, 3, &r.error_check, kErrorCheckNames),
                      Value(15, 6, kTypeUShort, &r.timeout),
                      Choice(16, 3, &r.trap_errors, kYesNoNames),
-                     Value(17, 31, kTypeNumberList, r.route)};
+                     Drops(17, 31, r.route)};
       break;
     case kConnGateway:
       label(9, "Port"), label(10, "Baud rate"), label(11, "Data bits"), label(12, "Stop bits");
@@ -79,7 +86,7 @@ Form BuildForm(SetupRecord& r, const PortChoices& ports) {
                      Choice(11, 1, &r.data_bits, kDataBitsNames),
                      Choice(12, 1, &r.stop_bits, kStopBitsNames),
                      Choice(13, 4, &r.parity, kParityNames),
-                     Value(14, 31, kTypeNumberList, r.route)};
+                     Drops(14, 31, r.route)};
       break;
     case kConnModbusRtu:
     case kConnModbusAscii:
@@ -92,7 +99,7 @@ Form BuildForm(SetupRecord& r, const PortChoices& ports) {
                      Choice(13, 4, &r.parity, kParityNames),
                      Value(15, 6, kTypeUShort, &r.timeout),
                      Choice(16, 3, &r.trap_errors, kYesNoNames),
-                     Value(17, 3, kTypeNumberList, r.route)};
+                     Drops(17, 3, r.route)};
       break;
     case kConnModbusTcp:
       label(9, "Host"), label(10, "Port"), label(15, "Timeout"), label(16, "Trap Errors");
@@ -100,7 +107,7 @@ Form BuildForm(SetupRecord& r, const PortChoices& ports) {
       form.fields = {Value(9, 30, kTypeText, r.host), Value(10, 4, kTypeUShort, &r.tcp_port),
                      Value(15, 6, kTypeUShort, &r.timeout),
                      Choice(16, 3, &r.trap_errors, kYesNoNames),
-                     Value(17, 3, kTypeNumberList, r.route)};
+                     Drops(17, 3, r.route)};
       break;
     default:
       break;

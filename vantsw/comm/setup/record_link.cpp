@@ -1,9 +1,12 @@
 #include "vantsw/comm/setup/record_link.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "vantsw/comm/link_handle.h"
 #include "vantsw/comm/setup/link_decision.h"
+#include "vantsw/comm/setup/setup_validators.h"
 
 LinkHandle* OpenRecordLink(SetupRecord& r, const std::string& port, const LinkApi& api,
                            const LinkOpenNotice& notice, std::string* why) {
@@ -14,6 +17,13 @@ LinkHandle* OpenRecordLink(SetupRecord& r, const std::string& port, const LinkAp
   if (serial && port.empty()) {
     *why = "The link port is not in the list of serial ports.";
     return nullptr;
+  }
+  // A setup file edited by hand can hold what the form refuses.
+  for (unsigned i = 1; i <= std::min<unsigned>(r.route[0], 8); ++i) {
+    if (r.route[i] > kHighestDrop && r.connection_type >= kConnSyMax && r.connection_type <= kConnModbusTcp) {
+      *why = "Drop " + std::to_string(r.route[i]) + " is above " + std::to_string(kHighestDrop) + ".";
+      return nullptr;
+    }
   }
   const uint16_t drop = r.route[1];
   LinkHandle* link = nullptr;

@@ -49,6 +49,19 @@ int RegisterViewerSizeValidator(void* variable, int, const FieldDescriptor*) {
   return 1;
 }
 
+int DropListValidator(void* variable, int, const FieldDescriptor*) {
+  auto* list = static_cast<uint16_t*>(variable);  // count, then the drops
+  const unsigned count = std::min<unsigned>(list[0], 8);
+  bool ok = true;
+  for (unsigned i = 1; i <= count; ++i) {
+    if (list[i] <= kHighestDrop) continue;
+    if (ok) ErrorMessage("Drop %u is above %u", list[i], kHighestDrop);
+    list[i] = kHighestDrop;
+    ok = false;
+  }
+  return ok ? 1 : 0;
+}
+
 int RegisterViewerStartValidator(void* variable, int, const FieldDescriptor*) {
   auto* start = static_cast<uint16_t*>(variable);
   if (*start < 1) {

@@ -136,6 +136,12 @@ LinkHandle* LinkOpenGateway(const std::string& port, const LinkRoute& route) {
 }
 
 static LinkHandle* OpenModbusSerial(const std::string& port, int drop, int type) {
+  // The address is one byte on the line: a larger one would reach another
+  // slave.
+  if (drop < 0 || drop > 255) {
+    SetLinkOpenError("Drop " + std::to_string(drop) + " is outside 0 to 255");
+    return nullptr;
+  }
   LinkHandle* h = LinkOpenSerial(port, false, LinkRoute{}, true);
   if (!h) return nullptr;
   std::lock_guard<std::mutex> g(h->lock);

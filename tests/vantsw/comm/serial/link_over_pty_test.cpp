@@ -296,6 +296,8 @@ TEST(LinkOpenTest, FailuresSayWhy) {
   eight.count = 8;
   EXPECT_EQ(LinkOpenSyMax(peer.Path(), 1, eight), nullptr);
   EXPECT_NE(std::string(LinkOpenLastError()).find("7 drops"), std::string::npos);
+  EXPECT_EQ(LinkOpenModbusRtu(peer.Path(), 256), nullptr);  // never cut to drop 0
+  EXPECT_STREQ(LinkOpenLastError(), "Drop 256 is outside 0 to 255");
   EXPECT_EQ(PoolSize(), 3);  // only the link that opened added buffers
   ResetLinkState();
 }

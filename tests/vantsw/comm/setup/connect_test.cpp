@@ -156,6 +156,14 @@ TEST_F(SetupTest, FailedOpensSayWhyAndThenUnableToEstablishLink) {
        },
        "Modbus TCP driver is not available", 0},
       {"type NONE", [](SetupRecord& r) { r.connection_type = kConnNone; }, nullptr, 0},
+      // A setup file edited by hand: the drop is not cut to 8 bits.
+      {"unit above 255",
+       [](SetupRecord& r) {
+         r.connection_type = kConnModbusTcp;
+         r.route[0] = 1;
+         r.route[1] = 300;
+       },
+       "Drop 300 is above 255.", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

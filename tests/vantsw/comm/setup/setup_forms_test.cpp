@@ -73,6 +73,36 @@ TEST_F(SetupFormTest, ChoosingModbusRtuGivesDrop255) {
   EXPECT_EQ(::Setup().record.connection_type, kConnModbusRtu);
 }
 
+// A drop is one byte on every link: a larger one is refused with a message
+// and the field is edited again, never cut to its low 8 bits.
+TEST_F(SetupFormTest, DropsAbove255AreRefused) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* message;
+  };
+  const Case cases[] = {
+      // To Modbus RTU, through its first 7 fields, 300 as the drop.
+      {"modbus drop", "   \r\r\r\r\r\r\r\r300\r\x9A\rN", "Drop 300 is above 255"},
+      // Sy/Max: Up edits from the route.
+      {"sy/max route", "\x8b" "5,256\r\x9A\rN", "Drop 256 is above 255"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::Setup().record = SetupRecord{};
+    fake.opens.clear();
+    console.ClearLog();
+    console.Type(c.keys);
+    EXPECT_NE(ConfigureThisComputer(), nullptr);
+    EXPECT_TRUE(Showed(console, c.message));
+    ASSERT_EQ(fake.opens.size(), 1u);
+    const auto& open = fake.opens.back();
+    EXPECT_EQ(open.kind == "rtu" ? open.drop : open.route.drops[1], 255);
+    if (::Setup().current_link && ::Setup().link.close) ::Setup().link.close(::Setup().current_link);
+    ::Setup().current_link = nullptr;
+  }
+}
+
 TEST_F(SetupFormTest, EscAfterChangesRestoresTheRecord) {
   // To Gateway and back out: the route rule and the type are undone.
   console.Type("  \x1b\x9A");
