@@ -103,6 +103,16 @@ symax::SlaveLink::Counters Simulator::SymaxStats() const {
   return {};
 }
 
+std::deque<modbus::RequestTiming> Simulator::ModbusRequestTimings() const {
+  if (const auto* slave = dynamic_cast<const modbus::SerialSlave*>(engine_.get())) return slave->Timings();
+  return {};
+}
+
+std::int64_t Simulator::ModbusByteUs() const {
+  if (const auto* slave = dynamic_cast<const modbus::SerialSlave*>(engine_.get())) return slave->ByteUs();
+  return 0;
+}
+
 int Simulator::Serve() {
   if (tcp_server_) return tcp_server_->Run(stop_pipe_[0]);
   if (!engine_) return -1;

@@ -4,6 +4,7 @@
 // runs it in the foreground; tests run it on a thread of its own.
 
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "vantsim/request_log.h"
 #include "vantsim/sim_options.h"
 #include "vantsim/modbus/modbus_server.h"
+#include "vantsim/modbus/serial_slave.h"
 #include "vantsim/modbus/tcp_server.h"
 #include "vantsim/symax/slave_link.h"
 #include "vantsim/symax/symax_server.h"
@@ -39,6 +41,11 @@ class Simulator {
   // The Sy/Max line's counters (frames, repeats, bytes); all zero for other
   // protocols. Read them while the simulator is stopped.
   symax::SlaveLink::Counters SymaxStats() const;
+  // Modbus RTU and ASCII: when each recent request began and when the line
+  // had fallen quiet before it, on the line's clock, and the byte time of
+  // that clock; empty for other protocols. Read them while stopped.
+  std::deque<modbus::RequestTiming> ModbusRequestTimings() const;
+  std::int64_t ModbusByteUs() const;
 
   // Serves on the calling thread until RequestStop; 0 on a clean stop.
   int Serve();

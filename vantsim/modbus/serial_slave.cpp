@@ -28,10 +28,18 @@ SerialSlave::SerialSlave(bool ascii, ModbusServer& server, Options options, Paci
     : ascii_(ascii), server_(server), options_(options), log_(log) {
   Pacing paced = pacing;
   paced.fast = false;  // the silence is the line's, even when replies are not paced
-  silence_us_ = std::max<std::int64_t>(ByteMicros(paced) * 35 / 10, 1750);
+  byte_us_ = ByteMicros(paced);
+  silence_us_ = std::max<std::int64_t>(byte_us_ * 35 / 10, 1750);
 }
 
 void SerialSlave::Receive(std::uint8_t byte, std::int64_t now_us) {
+  // The first byte of a frame: its timing is kept before the byte moves
+  // the line's quiet time on.
+  if (ascii_ ? byte == ':' : in_.empty() && !skipping_) {
+    timings_.push_back({now_us, quiet_since_});
+    if (timings_.size() > kTimingsKept) timings_.pop_front();
+  }
+  quiet_since_ = std::max(quiet_since_, now_us);
   if (ascii_)
     ReceiveAscii(byte);
   else
@@ -122,10 +130,11 @@ void SerialSlave::Frame(const Bytes& adu) {
   out_.push_back('\n');
 }
 
-int SerialSlave::NextByte(std::int64_t) {
+int SerialSlave::NextByte(std::int64_t now_us) {
   if (out_.empty()) return -1;
   const int b = out_.front();
   out_.pop_front();
+  quiet_since_ = std::max(quiet_since_, now_us + byte_us_);
   return b;
 }
 

@@ -13,6 +13,15 @@
 
 namespace vantsim::modbus {
 
+// On the line's clock: when a request's first byte was in, and when the
+// line had last fallen quiet before it (the end of the last byte either
+// way, -1 when nothing came before). A test checks the master's
+// inter-frame silence with these, from this side of the line.
+struct RequestTiming {
+  std::int64_t first_byte_in_us = 0;
+  std::int64_t quiet_since_us = -1;
+};
+
 class SerialSlave : public ProtocolEngine {
  public:
   SerialSlave(bool ascii, ModbusServer& server, Options options, Pacing pacing, RequestLog* log);
@@ -22,6 +31,10 @@ class SerialSlave : public ProtocolEngine {
   bool HasOutput() const override { return !out_.empty(); }
   std::int64_t NextDeadline() const override;
   void OnTimer(std::int64_t now_us) override;
+  // The most recent requests' timings (at most kTimingsKept), oldest first.
+  const std::deque<RequestTiming>& Timings() const { return timings_; }
+  std::int64_t ByteUs() const { return byte_us_; }
+  static constexpr std::size_t kTimingsKept = 1000;
 
  private:
   void Frame(const Bytes& adu);  // address and PDU, check removed
@@ -33,6 +46,9 @@ class SerialSlave : public ProtocolEngine {
   Options options_;
   RequestLog* log_;
   std::int64_t silence_us_;
+  std::int64_t byte_us_;
+  std::int64_t quiet_since_ = -1;  // end of the last byte on the line
+  std::deque<RequestTiming> timings_;
   Bytes in_;
   bool in_frame_ = false;   // ASCII: after ':'
   bool skipping_ = false;   // RTU: until the next silence

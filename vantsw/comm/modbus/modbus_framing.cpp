@@ -20,6 +20,10 @@ enum : uint8_t {
   // RTU: the frame boundaries are lost (garbage, a damaged or overlong
   // frame, bytes after a complete frame); only silence ends this.
   kRxRtuUntilSilence = 10,
+  // RTU: one byte, then silence. It may be a stray byte (an RS-485
+  // transceiver turning round) or the address of a reply its sender
+  // paused after; the next byte tells which (RtuReceiveChar).
+  kRxRtuLoneByte = 11,
 };
 
 // Transmit states.
@@ -76,6 +80,20 @@ uint8_t DigitValue(uint8_t c) {
 }
 
 size_t RtuReceived(const LinkHandle& h) { return kDataAreaSize - h.rx_room; }
+
+bool IsReplyFunction(uint8_t byte) {
+  const uint8_t function = byte & static_cast<uint8_t>(~kModbusExceptionBit);
+  return function == kModbusReadHolding || function == kModbusReadInput || function == kModbusWriteMultiple ||
+         function == kModbusWriteFileRecord;
+}
+
+// The address byte of a frame, into the frame's buffer (rx_msg).
+void StartRtuFrame(LinkHandle& h, uint8_t address) {
+  h.rx_check = Crc16Step(0xFFFF, address);
+  h.rx_seq = address;
+  h.rx_cursor = h.rx_msg->data;
+  h.rx_room = kDataAreaSize;
+}
 
 void QueueRtuFrame(LinkHandle& h, size_t pdu_length) {
   if (LinkTraceOn()) TraceRtu(TraceDirection::kReceived, h.rx_seq, h.rx_msg->data, pdu_length + 2, true);
@@ -135,12 +153,20 @@ void RtuReceiveChar(LinkHandle& h, uint8_t byte) {
         h.rx_state = kRxRtuUntilSilence;
         return;
       }
-      h.rx_check = Crc16Step(0xFFFF, byte);
-      h.rx_seq = byte;
-      h.rx_cursor = h.rx_msg->data;
-      h.rx_room = kDataAreaSize;
+      StartRtuFrame(h, byte);
       h.rx_state = kRxRtuFrame;
       return;
+    case kRxRtuLoneByte:
+      // A reply's function code goes on with the frame; our own address,
+      // or anything else, starts a new one and the lone byte was stray. An
+      // address that is also a function code counts as an address: the
+      // reply that follows a stray byte must not be lost.
+      h.rx_state = kRxRtuFrame;
+      if (byte == static_cast<uint8_t>(h.route.count) || !IsReplyFunction(byte)) {
+        StartRtuFrame(h, byte);
+        return;
+      }
+      [[fallthrough]];
     case kRxRtuFrame: {
       if (h.rx_room == 0) {
         // Longer than any reply: the wait ends now instead of by timeout.
@@ -177,22 +203,22 @@ void RtuReceiveChar(LinkHandle& h, uint8_t byte) {
 // inside it is the sender's (a loaded device, a USB adapter's latency), not
 // the end of the frame, so the frame goes on -- for any address, so that a
 // slave answering with the wrong one is named as such. Silence still ends a
-// frame that cannot be one of our replies, one whose bytes so far close
-// with a good CRC (a short reply, which the request then refuses by its
-// size), and a lone byte: a stray address byte (an RS-485 transceiver
-// turning round) would otherwise swallow the reply that follows it.
+// frame that cannot be one of our replies, and one whose bytes so far close
+// with a good CRC: a short reply, which the request then refuses by its
+// size.
 bool RtuReplyUnderWay(const LinkHandle& h) {
   const size_t n = RtuReceived(h);
-  if (n == 0 || h.rx_check == 0) return false;
-  const uint8_t function = h.rx_msg->data[0] & static_cast<uint8_t>(~kModbusExceptionBit);
-  if (function != kModbusReadHolding && function != kModbusReadInput && function != kModbusWriteMultiple &&
-      function != kModbusWriteFileRecord)
-    return false;
+  if (n == 0 || h.rx_check == 0 || !IsReplyFunction(h.rx_msg->data[0])) return false;
   const int pdu = ModbusPduLengthFromHeader(h.rx_msg->data, n);
   return pdu == 0 || (pdu > 0 && n < static_cast<size_t>(pdu) + 2);
 }
 
 void RtuSilence(LinkHandle& h) {
+  if (h.rx_state == kRxRtuFrame && h.rx_msg && RtuReceived(h) == 0) {
+    h.rx_state = kRxRtuLoneByte;
+    return;
+  }
+  if (h.rx_state == kRxRtuLoneByte) return;  // no bytes since: no silence of its own
   if (h.rx_state == kRxRtuFrame && h.rx_msg && RtuReplyUnderWay(h)) return;
   if (h.rx_state == kRxRtuFrame && h.rx_msg) {
     // Only a frame whose length the function code does not give (or a
@@ -326,7 +352,7 @@ void RtuRequestStart(LinkHandle& h) {
 }
 
 void ModbusDropPartialFrame(LinkHandle& h) {
-  if ((h.rx_state == kRxRtuFrame || h.rx_state == kRxAsciiFrame) && h.rx_msg) {
+  if ((h.rx_state == kRxRtuFrame || h.rx_state == kRxRtuLoneByte || h.rx_state == kRxAsciiFrame) && h.rx_msg) {
     DropFrame(h);
     h.rx_state = kRxIdle;
   }

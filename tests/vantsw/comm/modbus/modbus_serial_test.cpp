@@ -100,6 +100,8 @@ TEST(ModbusSerialRepliesTest, EachReplyEndsTheReadWithItsTextAndTheNextReadWorks
        0, "No reply to read command"},
       {"our address alone, silence, then the reply",
        [&](bool rtu) { return std::vector<Bytes>{{0x01}, Frame(rtu, good)}; }, 10, ""},
+      {"a function code alone, silence, then the reply",
+       [&](bool rtu) { return std::vector<Bytes>{{0x03}, Frame(rtu, good)}; }, 10, ""},
       {"garbage, silence, then the reply",
        [&](bool rtu) { return std::vector<Bytes>{{0x07, 0x99, 0x03, 0xFF, 0x31}, Frame(rtu, good)}; }, 10, ""},
       {"garbage run into the reply", [&](bool rtu) {
@@ -182,9 +184,8 @@ TEST(ModbusSerialRepliesTest, RtuGapInsideOurReplyIsNotItsEndAndAnAbandonedHalfI
     return std::vector<Bytes>{};
   };
   uint16_t v[2] = {};
-  // After the function, the byte count, inside the CRC. (A gap after the
-  // address alone ends it: a lone byte is taken for a stray one.)
-  for (size_t at : {2, 4, 8}) {
+  // After the address, the function, the byte count, inside the CRC.
+  for (size_t at : {1, 2, 4, 8}) {
     SCOPED_TRACE(at);
     cut = at;
     v[1] = 0;

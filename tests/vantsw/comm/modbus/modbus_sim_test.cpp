@@ -91,6 +91,43 @@ TEST(ModbusAgainstSimTest, FaultsEndEachRequestWithItsTextAndTheNextWorks) {
   ResetLinkState();
 }
 
+// The master keeps the RTU inter-frame silence before each request: 3.5
+// characters after the last byte on the line, 1.75 ms above 19200 baud.
+// Checked on the simulator's own line clock, where the bytes were.
+TEST(ModbusAgainstSimTest, RtuRequestsWaitForTheInterFrameSilence) {
+  for (int baud : {19200, 38400}) {
+    SCOPED_TRACE(baud);
+    ResetLinkState();
+    vantsim::SimOptions o;
+    o.protocol = "rtu";
+    o.pacing.baud = baud;
+    vantsim::Simulator sim(o);
+    std::string error;
+    ASSERT_TRUE(sim.Open(&error)) << error;
+    ASSERT_TRUE(sim.Start());
+    LinkHandle* h = LinkOpenModbusRtu(sim.DevicePath(), 1);
+    ASSERT_NE(h, nullptr) << LinkOpenLastError();
+    ASSERT_EQ(LinkSetParameters(h, baud, 1, 1, 300, 8), 1);
+    uint16_t v[4] = {};
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_EQ(LinkReadRegisters(h, 1, 4, v), 4) << LinkLastError(h);
+      ASSERT_EQ(LinkWriteRegisters(h, 1, 2, v), 2) << LinkLastError(h);
+    }
+    LinkClose(h);
+    sim.Stop();
+    const auto timings = sim.ModbusRequestTimings();
+    ASSERT_EQ(timings.size(), 16u);
+    const std::int64_t byte_us = sim.ModbusByteUs();
+    const std::int64_t silence_us = baud > 19200 ? 1750 : byte_us * 35 / 10;
+    for (size_t i = 1; i < timings.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_GE(timings[i].quiet_since_us, 0);
+      EXPECT_GE(timings[i].first_byte_in_us - byte_us - timings[i].quiet_since_us, silence_us);
+    }
+  }
+  ResetLinkState();
+}
+
 TEST(ModbusAgainstSimTest, ExceptionsAndLowerCaseAscii) {
   struct Case {
     const char* protocol;
