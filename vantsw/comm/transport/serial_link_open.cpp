@@ -66,13 +66,28 @@ bool ReviveFailedPort(LinkHandle* h) {
   return false;
 }
 
-LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkRoute& route, bool raw) {
+namespace {
+
+// What a link type's handle needs before its reader thread starts: the
+// reader hands every byte to the framing of the handle, so a handle still
+// in another framing (Sy/Max, which answers DLE ENQ) would treat the first
+// bytes of a Modbus line as its own.
+struct SerialLinkKind {
+  int link_type;
+  uint8_t framing_mode;
+  bool raw;  // the raw framings write whole frames, Sy/Max in pieces
+};
+
+LinkHandle* OpenSerialLink(const std::string& port, bool net_to_net, const LinkRoute& route,
+                           const SerialLinkKind& kind) {
   std::string name = serial::NormalizePortName(port);
   std::unique_ptr<LinkHandle> h(new (std::nothrow) LinkHandle);
   if (!h) {
     SetLinkOpenError("Out of memory");
     return nullptr;
   }
+  h->link_type = kind.link_type;
+  h->framing_mode = kind.framing_mode;
   h->net_to_net = net_to_net ? 1 : 0;
   if (net_to_net) {
     if (!MakeNetToNetRoute(route, &h->route)) {
@@ -82,13 +97,14 @@ LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkR
   } else {
     h->route = route;
   }
+  if (kind.link_type == kLinkGateway) h->gateway.ForgetRoute();
   // Sy/Max writes in pieces of 2: what its transmitter sends next (an
   // acknowledgement amid a frame, one more fill byte or the enquiry) is then
   // decided at most about three characters before it goes on the line. With
   // pieces of 8, an acknowledgement that came back within two characters of
   // our frame could already be too late to stop an enquiry, whose answer
   // then counts as a NAK.
-  h->chunk_size = raw ? kIoBufferSize : kSyMaxChunk;
+  h->chunk_size = kind.raw ? kIoBufferSize : kSyMaxChunk;
 
   std::string error;
   h->port_path = name;
@@ -107,7 +123,7 @@ LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkR
   s.xon_xoff = false;
   // The raw framings leave RTS off between frames where the port can do it
   // (RS-485 adapters); Sy/Max keeps it on.
-  s.rts = raw ? serial::RtsMode::Toggle : serial::RtsMode::On;
+  s.rts = kind.raw ? serial::RtsMode::Toggle : serial::RtsMode::On;
   if (!h->port->Configure(s)) {
     SetLinkOpenError(h->port->LastError());
     return nullptr;
@@ -121,18 +137,18 @@ LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkR
   return h.release();
 }
 
+}  // namespace
+
+LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkRoute& route, bool raw) {
+  return OpenSerialLink(port, net_to_net, route, {kLinkSyMax, 1, raw});
+}
+
 LinkHandle* LinkOpenSyMax(const std::string& port, int net_to_net, const LinkRoute& route) {
-  return LinkOpenSerial(port, net_to_net != 0, route, false);
+  return OpenSerialLink(port, net_to_net != 0, route, {kLinkSyMax, 1, false});
 }
 
 LinkHandle* LinkOpenGateway(const std::string& port, const LinkRoute& route) {
-  LinkHandle* h = LinkOpenSerial(port, false, route, true);
-  if (!h) return nullptr;
-  std::lock_guard<std::mutex> g(h->lock);
-  h->gateway.ForgetRoute();
-  h->link_type = kLinkGateway;
-  h->framing_mode = 2;
-  return h;
+  return OpenSerialLink(port, false, route, {kLinkGateway, 2, true});
 }
 
 static LinkHandle* OpenModbusSerial(const std::string& port, int drop, int type) {
@@ -142,13 +158,9 @@ static LinkHandle* OpenModbusSerial(const std::string& port, int drop, int type)
     SetLinkOpenError("Drop " + std::to_string(drop) + " is outside 0 to 255");
     return nullptr;
   }
-  LinkHandle* h = LinkOpenSerial(port, false, LinkRoute{}, true);
-  if (!h) return nullptr;
-  std::lock_guard<std::mutex> g(h->lock);
-  h->link_type = type;
-  h->framing_mode = static_cast<uint8_t>(type);
-  h->route.count = static_cast<uint16_t>(drop);
-  return h;
+  LinkRoute route;
+  route.count = static_cast<uint16_t>(drop);
+  return OpenSerialLink(port, false, route, {type, static_cast<uint8_t>(type), true});
 }
 
 LinkHandle* LinkOpenModbusRtu(const std::string& port, int drop) {
