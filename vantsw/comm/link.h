@@ -42,6 +42,10 @@ int LinkWriteInputRegisters(LinkHandle* h, int first, int count, const uint16_t*
 
 // The text of the most recent failure, or "Handle not valid".
 const char* LinkLastError(const LinkHandle* h);
+// The kind of the last request's failure (link_failure.h), kNone after a
+// success; kRefused for an invalid handle. code: an exception's code.
+enum class LinkFailure;
+LinkFailure LinkLastFailure(const LinkHandle* h, unsigned* code = nullptr);
 // With a null routine the built-in one (always 1) is restored.
 int LinkSetIdleCallback(LinkHandle* h, LinkIdleRoutine routine, std::uintptr_t argument);
 // Sy/Max only: crc nonzero selects CRC instead of the checksum, priority

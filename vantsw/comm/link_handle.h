@@ -19,6 +19,7 @@
 #include "common/serial/serial_port.h"
 #include "vantsw/comm/gateway/gateway_state.h"
 #include "vantsw/comm/link.h"
+#include "vantsw/comm/link_failure.h"
 
 inline constexpr uint32_t kLinkMagic = 0x10BABEEE;
 // What a transmit machine returns when it has nothing to send.
@@ -93,11 +94,10 @@ struct LinkHandle {
   bool stop = false;  // guarded by io_lock: the reader thread is to end
   uint8_t read_buffer[kIoBufferSize] = {};  // reader thread only
 
-  // Wait steps left for the reply this link awaits. A receiver that throws
-  // away a damaged frame sets it to 0 to end the wait at once
-  // (EndReplyWait); each link keeps its own, so that ending one link's wait
-  // never ends another's.
-  std::atomic<int> reply_countdown{0};
+  // Set by a receiver that throws away a damaged frame, to end the reply
+  // wait at once (EndReplyWait); each link keeps its own, so that ending
+  // one link's wait never ends another's.
+  std::atomic<bool> reply_wait_ended{false};
 
   // ---- caller's thread only ----
   uint16_t reply_timeout = 500;  // wait steps
@@ -111,6 +111,10 @@ struct LinkHandle {
   // owned here so that LinkClose frees it with the handle.
   std::unique_ptr<LinkDriverState> driver_state;
   char last_error[kLastErrorSize] = {};
+  // The kind of the last failure beside its text (SetLinkFailure), and the
+  // slave's code for an exception.
+  LinkFailure failure = LinkFailure::kNone;
+  unsigned failure_code = 0;
 
   // ---- guarded by lock ----
   std::mutex lock;
@@ -157,6 +161,11 @@ struct LinkHandle {
 
 // Copies a formatted text into the handle's last-error text (cut to fit).
 void SetLinkError(LinkHandle* h, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Records the kind of a failure (and an exception's code) beside its text.
+inline void SetLinkFailure(LinkHandle* h, LinkFailure kind, unsigned code = 0) {
+  h->failure = kind;
+  h->failure_code = code;
+}
 
 // True when h is a live handle.
 inline bool LinkValid(const LinkHandle* h) { return h != nullptr && h->magic == kLinkMagic; }

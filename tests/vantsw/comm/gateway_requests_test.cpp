@@ -9,6 +9,7 @@
 #include "gateway_peer.h"
 #include "machine_link.h"
 #include "vantsw/comm/link.h"
+#include "vantsw/comm/link_failure.h"
 #include "vantsw/comm/link/link_state.h"
 
 namespace {
@@ -85,6 +86,7 @@ TEST_F(GatewayRequestTest, ReadRepliesThatFail) {
     peer.commands.clear();
     EXPECT_EQ(LinkReadRegisters(link.h, 10, c.count, v), 0);
     EXPECT_EQ(Error(), c.text);
+    EXPECT_EQ(LinkLastFailure(link.h), c.reply ? LinkFailure::kBadReply : LinkFailure::kTimeout);
     ExpectUsable();
   }
   peer.script = [](const std::string& cmd) { return cmd[0] == 'R' ? "1,2,3\r" : "\r"; };

@@ -1,4 +1,4 @@
-// The reply wait: prompt on arrival, counted in 10 ms steps otherwise.
+// The reply wait: prompt on arrival, one deadline on the clock otherwise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,13 +68,46 @@ TEST(WaitReplyTest, StepsAreTheUnitOfTheTimeoutAndZeroOnlyLooks) {
   EXPECT_EQ(g_calls, 0);
   auto start = Clock::now();
   EXPECT_EQ(WaitReply(link.h, 10), nullptr);
-  EXPECT_EQ(g_calls, 10);
-  // Every step lasts its 10 ms, the last one too: a timeout of 1 is not 0.
+  EXPECT_GE(g_calls, 1);
+  EXPECT_LE(g_calls, 10);
+  // The wait lasts its 10 ms steps, the last one too: a timeout of 1 is not 0.
   EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.099);
   start = Clock::now();
+  g_calls = 0;
   EXPECT_EQ(WaitReply(link.h, 1), nullptr);
-  EXPECT_EQ(g_calls, 11);
+  EXPECT_EQ(g_calls, 1);
   EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.0099);
+}
+
+// The timeout is one deadline on the clock: an idle routine that takes
+// long (a screen being drawn) does not stretch it.
+int Slow(std::uintptr_t) {
+  ++g_calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  return 1;
+}
+
+TEST(WaitReplyTest, TheIdleRoutinesOwnTimeCountsAgainstTheTimeout) {
+  MachineLink link;
+  LinkSetIdleCallback(link.h, Slow, 0);
+  g_calls = 0;
+  EXPECT_EQ(WaitReply(link.h, 10), nullptr);
+  // Each call takes at least 30 ms, so a 100 ms deadline leaves room for
+  // four at most; counted steps made ten of them (400 ms).
+  EXPECT_LE(g_calls, 4);
+  EXPECT_GE(g_calls, 1);
+}
+
+// Every way a wait ends leaves its kind beside the text.
+int Abort(std::uintptr_t) { return 0; }
+
+TEST(WaitReplyTest, AnAbortedWaitSaysSoInTextAndKind) {
+  MachineLink link;
+  LinkSetIdleCallback(link.h, Abort, 0);
+  EXPECT_EQ(WaitReply(link.h, 10), nullptr);
+  EXPECT_TRUE(link.h->idle_aborted);
+  EXPECT_STREQ(LinkLastError(link.h), "Application idle abort");
+  EXPECT_EQ(LinkLastFailure(link.h), LinkFailure::kAborted);
 }
 
 TEST(WaitReplyTest, EndReplyWaitCutsTheWaitShort) {
@@ -110,8 +143,11 @@ TEST(WaitReplyTest, EndingOneLinksWaitLeavesAnotherLinksWaitAlone) {
   MachineLink other;
   OtherLink o{other.h};
   LinkSetIdleCallback(waiting.h, EndTheOtherLinksWait, reinterpret_cast<std::uintptr_t>(&o));
+  const auto start = Clock::now();
   EXPECT_EQ(WaitReply(waiting.h, 5), nullptr);
-  EXPECT_EQ(o.calls, 5);  // every step of its own countdown
+  // Its own wait ran to its deadline, calling its idle routine throughout.
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.049);
+  EXPECT_GE(o.calls, 1);
 }
 
 }  // namespace

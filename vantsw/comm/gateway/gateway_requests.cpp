@@ -1,6 +1,5 @@
 #include "vantsw/comm/gateway/gateway_requests.h"
 
-#include <chrono>
 #include <string>
 
 #include "vantsw/comm/gateway/gateway_commands.h"
@@ -11,8 +10,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kStep = std::chrono::milliseconds(10);
 constexpr uint8_t kLineFraming = 2;
 
 void SetReplyExpected(LinkHandle* h, bool expected) {
@@ -32,21 +29,17 @@ void Send(LinkHandle* h, MessageBuffer* b, const std::string& command) {
 // or the operator aborted. Lines that are not the awaited kind restart the
 // wait with what is left of the timeout, never with a fresh one, so that a
 // gateway chattering garbage cannot hold the screen past the timeout.
-MessageBuffer* WaitLine(LinkHandle* h, Clock::time_point deadline) {
-  const auto left = deadline - Clock::now();
-  if (left <= Clock::duration::zero()) return WaitReply(h, 0);
-  const int steps = static_cast<int>((left + kStep - Clock::duration(1)) / kStep);
-  return WaitReply(h, steps);
-}
+MessageBuffer* WaitLine(LinkHandle* h, LinkClock::time_point deadline) { return WaitReplyUntil(h, deadline); }
 
-Clock::time_point Deadline(const LinkHandle* h) { return Clock::now() + h->reply_timeout * kStep; }
+LinkClock::time_point Deadline(const LinkHandle* h) { return ReplyDeadline(h->reply_timeout); }
 
 bool IsAck(const MessageBuffer* r) { return IsAcknowledgement(r->data, r->length); }
 
 // A request that got no line: say why the port failed, if it did, unless
 // the operator aborted.
 void NoLine(LinkHandle* h) {
-  if (!h->idle_aborted) ReportFailedPort(h);
+  if (h->idle_aborted) return;
+  SetLinkFailure(h, ReportFailedPort(h) ? LinkFailure::kPortGone : LinkFailure::kTimeout);
 }
 
 // Tells the gateway the route unless it already has it. b is the request's
@@ -60,7 +53,7 @@ MessageBuffer* RouteExchange(LinkHandle* h, MessageBuffer* b) {
   gw.last_route_sent = h->route;
   Send(h, b, RouteCommand(h->route));
   SetLinkError(h, "No valid reply to A command");
-  const Clock::time_point deadline = Deadline(h);
+  const LinkClock::time_point deadline = Deadline(h);
   MessageBuffer* r;
   while ((r = WaitLine(h, deadline)) && !IsAck(r)) PutToPool(r);
   SetReplyExpected(h, false);
@@ -75,7 +68,10 @@ MessageBuffer* RouteExchange(LinkHandle* h, MessageBuffer* b) {
 
 // Common start of both requests: a usable port, no stale lines, a buffer.
 MessageBuffer* StartRequest(LinkHandle* h) {
-  if (!ReviveFailedPort(h)) return nullptr;
+  if (!ReviveFailedPort(h)) {
+    SetLinkFailure(h, LinkFailure::kPortGone);
+    return nullptr;
+  }
   // A line that came after an earlier request gave up is no reply to this
   // one, nor is the start of one.
   DiscardReplies(h);
@@ -94,6 +90,7 @@ int GatewayRead(LinkHandle* h, int first, int count, uint16_t* values) {
   if (count == 0) return 0;
   if (static_cast<long>(first) + count - 1 > kGatewayLastRegister) {
     SetLinkError(h, "Gateway can't read status portion");
+    SetLinkFailure(h, LinkFailure::kRefused);
     return 0;
   }
   MessageBuffer* b = StartRequest(h);
@@ -112,6 +109,7 @@ int GatewayRead(LinkHandle* h, int first, int count, uint16_t* values) {
   PutToPool(r);
   if (taken < count) {
     SetLinkError(h, "Read reply too short");
+    SetLinkFailure(h, LinkFailure::kBadReply);
     return 0;
   }
   return count;
@@ -121,11 +119,13 @@ int GatewayWrite(LinkHandle* h, int first, int count, const uint16_t* values) {
   if (count == 0) return 0;
   if (static_cast<long>(first) + count - 1 > kGatewayLastRegister) {
     SetLinkError(h, "Gateway can't write status portion");
+    SetLinkFailure(h, LinkFailure::kRefused);
     return 0;
   }
   const std::string command = WriteCommand(first, count, values);
   if (command.size() > kDataAreaSize) {
     SetLinkError(h, "Gateway write of %d registers too long for one command", count);
+    SetLinkFailure(h, LinkFailure::kRefused);
     return 0;
   }
   MessageBuffer* b = StartRequest(h);
@@ -133,7 +133,7 @@ int GatewayWrite(LinkHandle* h, int first, int count, const uint16_t* values) {
 
   Send(h, b, command);
   SetLinkError(h, "No valid reply to W command");
-  const Clock::time_point deadline = Deadline(h);
+  const LinkClock::time_point deadline = Deadline(h);
   MessageBuffer* r;
   while ((r = WaitLine(h, deadline)) && !IsAck(r)) {
     PutToPool(r);

@@ -26,7 +26,22 @@ bool CountValid(int count) { return count >= 1 && count <= kMaxCount; }
 
 int Corrupt(LinkHandle* h) {
   SetLinkError(h, "Handle corruption 3");
+  SetLinkFailure(h, LinkFailure::kRefused);
   return 0;
+}
+
+// A request refused by its arguments: nothing went out.
+int Refuse(LinkHandle* h, const char* text) {
+  SetLinkError(h, "%s", text);
+  SetLinkFailure(h, LinkFailure::kRefused);
+  return 0;
+}
+
+// A new request: the kind of the last one's failure is forgotten.
+bool Begin(LinkHandle* h) {
+  if (!LinkValid(h)) return false;
+  SetLinkFailure(h, LinkFailure::kNone);
+  return true;
 }
 
 }  // namespace
@@ -39,38 +54,33 @@ void SetLinkError(LinkHandle* h, const char* format, ...) {
 }
 
 int LinkReadRegisters(LinkHandle* h, int first, int count, uint16_t* values) {
-  if (!LinkValid(h)) return 0;
+  if (!Begin(h)) return 0;
   const LinkDriver* d = FindLinkDriver(h->link_type);
   if (SyMaxRange(h, d) && !RegistersInRange(first, count)) {
-    SetLinkError(h, "Illegal read register");
-    return 0;
+    return Refuse(h, "Illegal read register");
   }
   if (!CountValid(count)) {
-    SetLinkError(h, "Illegal read count");
-    return 0;
+    return Refuse(h, "Illegal read count");
   }
   return d ? d->read(h, first, count, values) : Corrupt(h);
 }
 
 int LinkWriteRegisters(LinkHandle* h, int first, int count, const uint16_t* values) {
-  if (!LinkValid(h)) return 0;
+  if (!Begin(h)) return 0;
   const LinkDriver* d = FindLinkDriver(h->link_type);
   if (SyMaxRange(h, d) && !RegistersInRange(first, count)) {
-    SetLinkError(h, "Illegal write register");
-    return 0;
+    return Refuse(h, "Illegal write register");
   }
   if (!CountValid(count)) {
-    SetLinkError(h, "Illegal write count");
-    return 0;
+    return Refuse(h, "Illegal write count");
   }
   return d ? d->write(h, first, count, values) : Corrupt(h);
 }
 
 int LinkReadInputRegisters(LinkHandle* h, int /*ignored*/, int first, int count, uint16_t* values) {
-  if (!LinkValid(h)) return 0;
+  if (!Begin(h)) return 0;
   if (!CountValid(count)) {
-    SetLinkError(h, "Illegal read count");
-    return 0;
+    return Refuse(h, "Illegal read count");
   }
   const LinkDriver* d = FindLinkDriver(h->link_type);
   if (!d) return Corrupt(h);
@@ -78,10 +88,9 @@ int LinkReadInputRegisters(LinkHandle* h, int /*ignored*/, int first, int count,
 }
 
 int LinkWriteInputRegisters(LinkHandle* h, int first, int count, const uint16_t* values) {
-  if (!LinkValid(h)) return 0;
+  if (!Begin(h)) return 0;
   if (!CountValid(count)) {
-    SetLinkError(h, "Illegal write count");
-    return 0;
+    return Refuse(h, "Illegal write count");
   }
   const LinkDriver* d = FindLinkDriver(h->link_type);
   if (!d) return Corrupt(h);
@@ -90,6 +99,11 @@ int LinkWriteInputRegisters(LinkHandle* h, int first, int count, const uint16_t*
 
 const char* LinkLastError(const LinkHandle* h) {
   return LinkValid(h) ? h->last_error : "Handle not valid";
+}
+
+LinkFailure LinkLastFailure(const LinkHandle* h, unsigned* code) {
+  if (code) *code = LinkValid(h) ? h->failure_code : 0;
+  return LinkValid(h) ? h->failure : LinkFailure::kRefused;
 }
 
 int LinkSetIdleCallback(LinkHandle* h, LinkIdleRoutine routine, std::uintptr_t argument) {

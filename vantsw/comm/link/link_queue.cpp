@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -45,33 +46,38 @@ int SendRequest(LinkHandle* h, MessageBuffer* b) {
 static int AlwaysContinue(std::uintptr_t) { return 1; }
 
 MessageBuffer* WaitReply(LinkHandle* h, int steps) {
-  using namespace std::chrono_literals;
-  std::atomic<int>& countdown = h->reply_countdown;
+  if (steps <= 0) {
+    std::lock_guard<std::mutex> g(h->lock);
+    h->idle_aborted = false;
+    return h->reply_queue.Take();
+  }
+  return WaitReplyUntil(h, ReplyDeadline(steps));
+}
+
+MessageBuffer* WaitReplyUntil(LinkHandle* h, LinkClock::time_point deadline) {
   std::unique_lock<std::mutex> g(h->lock);
   h->idle_aborted = false;
-  if (MessageBuffer* b = h->reply_queue.Take()) return b;
-  if (steps <= 0) return nullptr;
-  countdown = steps;
-  while (h->reply_queue.Empty()) {
-    const int taken = countdown.fetch_sub(1);
-    if (taken <= 0) break;
+  h->reply_wait_ended = false;
+  while (h->reply_queue.Empty() && !h->reply_wait_ended) {
+    const auto now = LinkClock::now();
+    if (now >= deadline) break;
     LinkIdleRoutine idle = h->idle ? h->idle : AlwaysContinue;
     std::uintptr_t argument = h->idle_argument;
     // The idle routine draws and reads keys; the reader thread must be free
-    // to queue replies meanwhile.
+    // to queue replies meanwhile. Its time counts against the deadline.
     g.unlock();
     int go_on = idle(argument);
     g.lock();
     if (!go_on) {
-      countdown = 0;
       h->idle_aborted = true;
       SetLinkError(h, "Application idle abort");
+      SetLinkFailure(h, LinkFailure::kAborted);
       break;
     }
-    // Every step, the last one included, lasts its 10 ms unless a reply
-    // comes or a receiver ends the wait (it sets the countdown below what
-    // this step left).
-    h->reply_ready.wait_for(g, 10ms, [&] { return !h->reply_queue.Empty() || countdown < taken - 1; });
+    // Wait for a reply, a receiver ending the wait, the next call of the
+    // idle routine or the deadline, whichever comes first.
+    const auto until = std::min(deadline, LinkClock::now() + kReplyStep);
+    h->reply_ready.wait_until(g, until, [&] { return !h->reply_queue.Empty() || h->reply_wait_ended; });
   }
   return h->reply_queue.Take();
 }
@@ -84,6 +90,7 @@ void ReclaimBuffers(LinkHandle* h) {
 
 int BufferShortage(LinkHandle* h) {
   SetLinkError(h, "Buffer shortage, try again");
+  SetLinkFailure(h, LinkFailure::kRefused);
   ReclaimBuffers(h);
   return 0;
 }
@@ -99,7 +106,7 @@ void QueueReply(LinkHandle& h, MessageBuffer* b) {
 }
 
 void EndReplyWait(LinkHandle& h) {
-  h.reply_countdown = 0;
+  h.reply_wait_ended = true;
   h.reply_ready.notify_all();
 }
 

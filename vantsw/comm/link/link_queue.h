@@ -2,6 +2,7 @@
 // character machines; the reply wait.
 #pragma once
 
+#include "vantsw/comm/link/reply_deadline.h"
 #include "vantsw/comm/link_handle.h"
 
 // ---- caller's side (each takes the handle's lock) ----
@@ -14,11 +15,14 @@ int SendMessage(LinkHandle* h, MessageBuffer* b);
 // for the reply to this one.
 int SendRequest(LinkHandle* h, MessageBuffer* b);
 
-// Takes the oldest reply. With steps 0 it only looks; otherwise it waits up
-// to steps of 10 ms, returning as soon as a reply is queued, and calls the
-// idle routine at every step (0 from it aborts with "Application idle
-// abort"). Null when nothing came.
+// Takes the oldest reply. With steps 0 it only looks; otherwise it waits
+// until the deadline steps x 10 ms from now (reply_deadline.h), returning
+// as soon as a reply is queued or a receiver ends the wait, and calls the
+// idle routine at least every 10 ms (0 from it aborts with "Application
+// idle abort"). Null when nothing came.
 MessageBuffer* WaitReply(LinkHandle* h, int steps);
+// The same until a deadline of the request's own.
+MessageBuffer* WaitReplyUntil(LinkHandle* h, LinkClock::time_point deadline);
 
 // Throws every queued reply and unsent message back into the pool.
 void ReclaimBuffers(LinkHandle* h);

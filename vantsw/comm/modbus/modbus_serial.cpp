@@ -12,12 +12,16 @@ namespace {
 
 void SetExceptionError(LinkHandle* h, unsigned code) {
   SetLinkError(h, "Modbus error reply %u %s", code, ModbusExceptionText(code));
+  SetLinkFailure(h, LinkFailure::kException, code);
 }
 
 // Sends r to the link's drop and checks the reply. Returns the count or 0.
 int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
   if (r.count == 0 || !LinkValid(h)) return 0;
-  if (!ReviveFailedPort(h)) return 0;
+  if (!ReviveFailedPort(h)) {
+    SetLinkFailure(h, LinkFailure::kPortGone);
+    return 0;
+  }
   MessageBuffer* b = TakeFromPool();
   if (!b) return BufferShortage(h);
   // ASCII carries the address in the data area of a received frame, so its
@@ -27,6 +31,7 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
   if (b->length == 0) {
     PutToPool(b);
     SetModbusTooLargeError(h, r);
+    SetLinkFailure(h, LinkFailure::kRefused);
     return 0;
   }
   const uint8_t drop = static_cast<uint8_t>(h->route.count);
@@ -46,7 +51,8 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
     h->reply_expected = 0;
   }
   if (!reply) {
-    if (!h->idle_aborted) ReportFailedPort(h);
+    if (!h->idle_aborted)
+      SetLinkFailure(h, ReportFailedPort(h) ? LinkFailure::kPortGone : LinkFailure::kTimeout);
     return 0;
   }
   int result = 0;
@@ -73,6 +79,9 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
         break;
     }
   }
+  // Every cause but the exception is a reply that does not answer this
+  // request.
+  if (!result && h->failure == LinkFailure::kNone) SetLinkFailure(h, LinkFailure::kBadReply);
   PutToPool(reply);
   return result;
 }

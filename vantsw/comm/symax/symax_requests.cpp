@@ -28,7 +28,32 @@ uint8_t NextTransaction(LinkHandle* h) {
   return h->priority ? (t & 0x3F) : t;
 }
 
-void SetSyMaxCodeError(LinkHandle* h, unsigned code) { SetLinkError(h, "(%u) %s", code, SyMaxErrorText(code)); }
+void SetSyMaxCodeError(LinkHandle* h, unsigned code) {
+  SetLinkError(h, "(%u) %s", code, SyMaxErrorText(code));
+  SetLinkFailure(h, LinkFailure::kException, code);
+}
+
+// A request that got no reply: the port's own failure, or the timeout
+// (whose text the caller has set). An operator's abort keeps its kind.
+bool NoReply(LinkHandle* h) {
+  if (h->idle_aborted) return false;
+  const bool gone = ReportFailedPort(h);
+  SetLinkFailure(h, gone ? LinkFailure::kPortGone : LinkFailure::kTimeout);
+  return gone;
+}
+
+// A reply that came but did not answer the request, unless a kind was set.
+int Checked(LinkHandle* h, MessageBuffer* r, int result) {
+  PutToPool(r);
+  if (!result && h->failure == LinkFailure::kNone) SetLinkFailure(h, LinkFailure::kBadReply);
+  return result;
+}
+
+bool Revived(LinkHandle* h) {
+  if (ReviveFailedPort(h)) return true;
+  SetLinkFailure(h, LinkFailure::kPortGone);
+  return false;
+}
 
 // Copies up to max values, high byte first, from data[from] of a reply; a
 // value whose low byte lies past the reply's end gets 0 there.
@@ -107,7 +132,7 @@ bool MakeNetToNetRoute(const LinkRoute& setup, LinkRoute* out) {
 
 int SyMaxRead(LinkHandle* h, int first, int count, uint16_t* values) {
   if (count == 0 || !LinkValid(h)) return 0;
-  if (!ReviveFailedPort(h)) return 0;
+  if (!Revived(h)) return 0;
   DiscardReplies(h);
   MessageBuffer* b = TakeFromPool();
   if (!b) return BufferShortage(h);
@@ -132,7 +157,7 @@ int SyMaxRead(LinkHandle* h, int first, int count, uint16_t* values) {
 
   MessageBuffer* r = Exchange(h, b, t, "Read reply timeout");
   if (!r) {
-    if (!h->idle_aborted) ReportFailedPort(h);
+    NoReply(h);
     return 0;
   }
   int result = 0;
@@ -165,13 +190,12 @@ int SyMaxRead(LinkHandle* h, int first, int count, uint16_t* values) {
         break;
     }
   }
-  PutToPool(r);
-  return result;
+  return Checked(h, r, result);
 }
 
 int SyMaxWrite(LinkHandle* h, int first, int count, const uint16_t* values) {
   if (count == 0 || !LinkValid(h)) return 0;
-  if (!ReviveFailedPort(h)) return 0;
+  if (!Revived(h)) return 0;
   DiscardReplies(h);
   MessageBuffer* b = TakeFromPool();
   if (!b) return BufferShortage(h);
@@ -198,7 +222,7 @@ int SyMaxWrite(LinkHandle* h, int first, int count, const uint16_t* values) {
   MessageBuffer* r = Exchange(h, b, t, nullptr);
   if (!r) {
     // An operator's abort keeps its own text.
-    if (!h->idle_aborted && !ReportFailedPort(h)) SetLinkError(h, "Write reply timeout");
+    if (!NoReply(h) && !h->idle_aborted) SetLinkError(h, "Write reply timeout");
     return 0;
   }
   int result = 0;
@@ -225,13 +249,12 @@ int SyMaxWrite(LinkHandle* h, int first, int count, const uint16_t* values) {
         break;
     }
   }
-  PutToPool(r);
-  return result;
+  return Checked(h, r, result);
 }
 
 int SyMaxTunnelRead(LinkHandle* h, int first, int count, uint16_t* values) {
   if (count == 0) return 0;
-  if (!ReviveFailedPort(h)) return 0;
+  if (!Revived(h)) return 0;
   DiscardReplies(h);
   MessageBuffer* b = TakeFromPool();
   if (!b) return BufferShortage(h);
@@ -249,7 +272,7 @@ int SyMaxTunnelRead(LinkHandle* h, int first, int count, uint16_t* values) {
 
   MessageBuffer* r = Exchange(h, b, kTunnelTransaction, nullptr);
   if (!r) {
-    if (!h->idle_aborted && !ReportFailedPort(h)) SetLinkError(h, "Read reply timeout");
+    if (!NoReply(h) && !h->idle_aborted) SetLinkError(h, "Read reply timeout");
     return 0;
   }
   int result = 0;
@@ -264,10 +287,10 @@ int SyMaxTunnelRead(LinkHandle* h, int first, int count, uint16_t* values) {
     // code shows 0.
     unsigned code = r->length >= 6 ? r->data[5] : 0;
     SetLinkError(h, "Modbus error reply %u %s", code, ModbusExceptionText(code));
+    SetLinkFailure(h, LinkFailure::kException, code);
   } else {
     // Five bytes: the only status the reply carries is byte 4.
     SetSyMaxCodeError(h, r->data[4]);
   }
-  PutToPool(r);
-  return result;
+  return Checked(h, r, result);
 }

@@ -7,6 +7,7 @@
 
 #include "modbus_machine.h"
 #include "vantsw/comm/link.h"
+#include "vantsw/comm/link_failure.h"
 #include "vantsw/comm/link/link_state.h"
 
 using mbwire::Bytes;
@@ -130,6 +131,37 @@ TEST(ModbusSerialRepliesTest, EachReplyEndsTheReadWithItsTextAndTheNextReadWorks
       EXPECT_EQ(LinkReadRegisters(m.h, 1, 10, v), 10);
       EXPECT_EQ(PoolSize(), 3);
     }
+  }
+}
+
+// Code branches on the kind of a failure, not on its text.
+TEST(ModbusSerialRepliesTest, EachFailureHasItsKindBesideItsText) {
+  const Bytes good = WithAddress(1, mbwire::ReadReply(0x03, {7}));
+  struct Case {
+    const char* name;
+    std::vector<Bytes> reply;
+    int count;
+    LinkFailure kind;
+    unsigned code;
+  };
+  const Case cases[] = {
+      {"good", {mbwire::Rtu(good)}, 1, LinkFailure::kNone, 0},
+      {"silence", {}, 1, LinkFailure::kTimeout, 0},
+      {"exception 2", {mbwire::Rtu({0x01, 0x83, 0x02})}, 1, LinkFailure::kException, 2},
+      {"other slave", {mbwire::Rtu(WithAddress(2, mbwire::ReadReply(0x03, {7})))}, 1, LinkFailure::kBadReply, 0},
+      {"short byte count", {mbwire::Rtu(good)}, 2, LinkFailure::kBadReply, 0},
+      {"count refused before sending", {}, 129, LinkFailure::kRefused, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModbusMachine m(kLinkModbusRtu);
+    m.h->reply_timeout = 5;
+    m.script = [&](const Bytes&) { return c.reply; };
+    uint16_t v[129] = {};
+    LinkReadRegisters(m.h, 1, c.count, v);
+    unsigned code = 99;
+    EXPECT_EQ(LinkLastFailure(m.h, &code), c.kind) << LinkLastError(m.h);
+    EXPECT_EQ(code, c.code);
   }
 }
 
