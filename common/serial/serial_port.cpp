@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/serial/baud_rate.h"
+#include "common/serial/open_ports.h"
 
 namespace serial {
 namespace {
@@ -154,6 +155,8 @@ void SerialPort::Close() {
   }
   idle_.wait(lock, [this] { return active_ == 0; });
   if (fd_ >= 0) {
+    ForgetOpenPort(open_port_slot_);
+    open_port_slot_ = -1;
     RestoreDeviceSettings();
     if (locked_) {
       // The exclusive flag belongs to the tty, not to our descriptor: a pty
@@ -202,6 +205,8 @@ struct serial_rs485 Rs485ForToggle(const struct serial_rs485& device) {
 void SerialPort::SaveDeviceSettings() {
   have_saved_tio_ = tcgetattr(fd_, &saved_tio_) == 0;
   have_saved_rs485_ = ioctl(fd_, TIOCGRS485, &saved_rs485_) == 0;
+  open_port_slot_ = RecordOpenPort(fd_, have_saved_tio_ ? &saved_tio_ : nullptr,
+                                   have_saved_rs485_ ? &saved_rs485_ : nullptr);
   // USB adapters hold received bytes back for many milliseconds unless
   // asked for low latency; drivers without the setting (ptys, many
   // on-board UARTs) refuse or ignore it, which is fine.
@@ -232,6 +237,7 @@ bool SerialPort::ApplyRts(RtsMode mode) {
     if (ioctl(fd_, TIOCSRS485, &rs) == 0) {
       rs485_ = true;
       rs485_written_ = true;
+      MarkOpenPortRs485Written(open_port_slot_);
       ioctl(fd_, TIOCMBIS, &lines);
       return true;
     }
@@ -242,7 +248,10 @@ bool SerialPort::ApplyRts(RtsMode mode) {
     // frames.
     struct serial_rs485 rs = have_saved_rs485_ ? saved_rs485_ : serial_rs485{};
     rs.flags &= ~SER_RS485_ENABLED;
-    if (ioctl(fd_, TIOCSRS485, &rs) == 0) rs485_written_ = true;
+    if (ioctl(fd_, TIOCSRS485, &rs) == 0) {
+      rs485_written_ = true;
+      MarkOpenPortRs485Written(open_port_slot_);
+    }
   }
   rs485_ = false;
   if (mode != RtsMode::Handshake) lines |= TIOCM_RTS;

@@ -141,6 +141,7 @@ class SerialPort {
   struct termios saved_tio_ {};
   bool have_saved_rs485_ = false;
   bool rs485_written_ = false;
+  int open_port_slot_ = -1;  // in the record of open ports (open_ports.h)
   struct serial_rs485 saved_rs485_ {};
   bool low_latency_set_ = false;  // we switched ASYNC_LOW_LATENCY on
   // When the bytes handed to the line so far will have left it.

@@ -6,7 +6,9 @@
 
 namespace {
 std::atomic<void (*)()> g_restore{nullptr};
+std::atomic<void (*)()> g_ports{nullptr};
 bool g_atexitDone = false;
+bool g_installed = false;
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
@@ -14,6 +16,7 @@ struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
 void RestoreOnce() {
   void (*restore)() = g_restore.exchange(nullptr);
   if (restore) restore();
+  if (void (*ports)() = g_ports.load()) ports();
 }
 
 void OnSignal(int sig) {
@@ -24,14 +27,14 @@ void OnSignal(int sig) {
     if (kSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
   std::raise(sig);
 }
-}  // namespace
 
-void ArmTerminalGuard(void (*restore)()) {
-  g_restore = restore;
+void InstallHandlers() {
   if (!g_atexitDone) {
     std::atexit(RestoreOnce);
     g_atexitDone = true;
   }
+  if (g_installed) return;
+  g_installed = true;
   struct sigaction sa = {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -41,9 +44,22 @@ void ArmTerminalGuard(void (*restore)()) {
     if (g_previous[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &g_previous[i], nullptr);
   }
 }
+}  // namespace
+
+void ArmTerminalGuard(void (*restore)()) {
+  g_restore = restore;
+  InstallHandlers();
+}
 
 void DisarmTerminalGuard() {
   g_restore = nullptr;
+  if (g_ports.load() || !g_installed) return;  // the ports stay guarded
+  g_installed = false;
   for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
     sigaction(kSignals[i], &g_previous[i], nullptr);
+}
+
+void SetPortGuard(void (*restore)()) {
+  g_ports = restore;
+  InstallHandlers();
 }

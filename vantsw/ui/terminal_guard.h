@@ -6,3 +6,8 @@
 // in the sense that it only undoes terminal modes.
 void ArmTerminalGuard(void (*restore)());
 void DisarmTerminalGuard();
+
+// A second routine for the same ways out, armed or not: the links give
+// their serial lines back with it. It runs on every such signal (and at
+// exit) after the terminal's, so it must be safe in a handler too.
+void SetPortGuard(void (*restore)());

@@ -4,11 +4,13 @@
 #include <new>
 #include <string>
 
+#include "common/serial/open_ports.h"
 #include "common/serial/serial_port.h"
 #include "vantsw/comm/link.h"
 #include "vantsw/comm/link/link_state.h"
 #include "vantsw/comm/symax/symax_requests.h"
 #include "vantsw/comm/transport/serial_transport.h"
+#include "vantsw/ui/terminal_guard.h"
 
 namespace {
 
@@ -128,6 +130,9 @@ LinkHandle* OpenSerialLink(const std::string& port, bool net_to_net, const LinkR
     SetLinkOpenError(h->port->LastError());
     return nullptr;
   }
+  // A program that ends by a signal (SIGTERM, SIGHUP, Ctrl-C in a script)
+  // gives the line back its settings, as LinkClose does.
+  SetPortGuard(serial::RestoreOpenPorts);
   // What the device received before we opened it (another program's
   // traffic, a module's last words) is no reply to anything of ours.
   h->port->FlushInput();

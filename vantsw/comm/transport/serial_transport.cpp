@@ -114,6 +114,28 @@ void ReaderThread(LinkHandle* h) {
   long long failed_until = 0;
   long long last_received = 0;  // when bytes were last read
 
+  // Everything that has arrived, each read passed on at once. polled: the
+  // poll said the port is readable (finding nothing then means a hang-up).
+  auto read_all = [&](bool polled) {
+    bool failed = false;
+    bool received = false;
+    for (;;) {
+      int got = port.ReadNow(h->read_buffer, sizeof h->read_buffer, polled && !received);
+      if (got > 0) {
+        Deliver(h, h->read_buffer, static_cast<size_t>(got));
+        received = true;
+        continue;
+      }
+      failed = got < 0;
+      break;
+    }
+    if (received) last_received = serial::NowNanos();
+    if (received && WantsSilence(h)) silence_due = last_received + InterFrameSilenceNanos(port.Settings());
+    // Failed reads are not passed on; the thread keeps waiting, without
+    // spinning on a device that is gone.
+    if (failed) failed_until = serial::NowNanos() + kFailurePauseNs;
+  };
+
   while (!Stopping(h)) {
     long long now = serial::NowNanos();
     long long wake_at = -1;
@@ -165,7 +187,10 @@ void ReaderThread(LinkHandle* h) {
       } else {
         // The bytes have left: the pump drops them and gathers the next
         // chunk, with whatever acknowledgement the receiver has decided
-        // meanwhile.
+        // meanwhile. What has arrived is read first: after this thread was
+        // held up (a busy machine), an acknowledgement waiting in the port
+        // must stop the enquiry the transmitter would otherwise send.
+        if (now >= failed_until) read_all(false);
         const size_t written = out.size;
         out = Outgoing{};
         std::lock_guard<std::mutex> g(h->lock);
@@ -202,23 +227,7 @@ void ReaderThread(LinkHandle* h) {
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
 
     // ---- reading: everything that has arrived, each read passed on at once
-    bool failed = false;
-    bool received = false;
-    for (;;) {
-      int got = port.ReadNow(h->read_buffer, sizeof h->read_buffer, !received);
-      if (got > 0) {
-        Deliver(h, h->read_buffer, static_cast<size_t>(got));
-        received = true;
-        continue;
-      }
-      failed = got < 0;
-      break;
-    }
-    if (received) last_received = serial::NowNanos();
-    if (received && WantsSilence(h)) silence_due = last_received + InterFrameSilenceNanos(port.Settings());
-    // Failed reads are not passed on; the thread keeps waiting, without
-    // spinning on a device that is gone.
-    if (failed) failed_until = serial::NowNanos() + kFailurePauseNs;
+    read_all(true);
   }
   port.Close();
 }
