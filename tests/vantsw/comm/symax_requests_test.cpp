@@ -2,10 +2,13 @@
 // the request bytes, every reply check and its text.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 
 #include "machine_link.h"
 #include "vantsw/comm/link.h"
+#include "vantsw/comm/link_failure.h"
 #include "vantsw/comm/link/link_state.h"
 #include "vantsw/comm/symax/symax_requests.h"
 
@@ -103,9 +106,13 @@ TEST_F(SyMaxRequestTest, ReadReplyChecks) {
 TEST_F(SyMaxRequestTest, NothingBackIsAReadTimeoutAfterTheReplyTimeout) {
   peer.silent = true;
   link.h->reply_timeout = 20;
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(LinkReadRegisters(link.h, 1, 1, values), 0);
   EXPECT_EQ(Error(), "Read reply timeout");
-  EXPECT_GE(peer.steps, 20);
+  EXPECT_EQ(LinkLastFailure(link.h), LinkFailure::kTimeout);
+  // The timeout is 200 ms on the clock, the idle routine called throughout.
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.199);
+  EXPECT_GE(peer.steps, 1);
   EXPECT_LE(peer.steps, 21);
 }
 
