@@ -278,3 +278,28 @@ TEST_F(TraceTest, RtuFramesWithTheirCrcAndADamagedReplyMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames traced while a link's lock is held reach the file only after the
+// lock is released: the file's write never lengthens the time the receive
+// machine holds the lock.
+TEST_F(TraceTest, FramesTracedUnderTheLinkLockAreWrittenAfterIt) {
+  MachineLink link;
+  link.h->link_type = kLinkModbusRtu;
+  link.h->framing_mode = kLinkModbusRtu;
+  link.h->route.count = 1;
+  link.h->reply_expected = 1;
+  const Bytes reply = {0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33};
+  {
+    TraceDeferral trace;
+    std::lock_guard<std::mutex> g(link.h->lock);
+    for (uint8_t b : reply) ReceiveChar(*link.h, b);
+    EXPECT_TRUE(Lines().empty());
+  }
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lines()[0].bytes, reply);
+  EXPECT_EQ(Lines()[0].check, "good");
+}
+
+}  // namespace

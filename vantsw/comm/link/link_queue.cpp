@@ -9,6 +9,7 @@
 
 #include "vantsw/comm/link/framing.h"
 #include "vantsw/comm/link/link_state.h"
+#include "vantsw/comm/trace/link_trace.h"
 
 MessageBuffer* BufferQueue::Take() {
   MessageBuffer* b = head;
@@ -29,6 +30,7 @@ void BufferQueue::Put(MessageBuffer* b) {
 }
 
 int SendMessage(LinkHandle* h, MessageBuffer* b) {
+  TraceDeferral trace;  // the frame starting now is written after the lock
   std::lock_guard<std::mutex> g(h->lock);
   h->send_queue.Put(b);
   StartTransmitter(*h);
@@ -36,6 +38,7 @@ int SendMessage(LinkHandle* h, MessageBuffer* b) {
 }
 
 int SendRequest(LinkHandle* h, MessageBuffer* b) {
+  TraceDeferral trace;
   std::lock_guard<std::mutex> g(h->lock);
   h->request_pending = true;
   h->send_queue.Put(b);

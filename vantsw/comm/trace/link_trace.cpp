@@ -18,6 +18,20 @@ namespace {
 std::mutex g_mutex;
 std::FILE* g_file = nullptr;
 
+// Lines of frames traced inside a TraceDeferral on this thread, written
+// when the outermost one ends.
+thread_local int t_defer_depth = 0;
+thread_local std::string t_pending;
+
+void WriteLines(const std::string& lines) {
+  std::lock_guard<std::mutex> g(g_mutex);
+  if (!g_file) return;
+  // Flushed as soon as written: the trace is read while the program runs,
+  // and after a crash it must hold the frames that led there.
+  std::fputs(lines.c_str(), g_file);
+  std::fflush(g_file);
+}
+
 const char* LinkTypeName(int type) {
   switch (type) {
     case kLinkSyMax: return "symax";
@@ -94,11 +108,18 @@ void TraceFrame(int link_type, TraceDirection direction, const uint8_t* bytes, s
     line += kHex[bytes[i] & 15];
   }
   line += '\n';
+  if (t_defer_depth > 0) {
+    t_pending += line;
+    return;
+  }
+  WriteLines(line);
+}
 
-  std::lock_guard<std::mutex> g(g_mutex);
-  if (!g_file) return;
-  // Flushed line by line: the trace is read while the program runs, and
-  // after a crash it must hold the frames that led there.
-  std::fputs(line.c_str(), g_file);
-  std::fflush(g_file);
+TraceDeferral::TraceDeferral() { ++t_defer_depth; }
+
+TraceDeferral::~TraceDeferral() {
+  if (--t_defer_depth > 0 || t_pending.empty()) return;
+  std::string lines;
+  lines.swap(t_pending);
+  WriteLines(lines);
 }

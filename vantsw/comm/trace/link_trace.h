@@ -40,6 +40,19 @@ inline void TraceFrame(int link_type, TraceDirection direction, const uint8_t* b
   TraceFrame(link_type, direction, bytes, n, check_ok ? TraceCheck::kGood : TraceCheck::kBad);
 }
 
+// Holds the frames traced on this thread while it lives and writes them
+// when it ends. Declared before a link's lock is taken, it writes after the
+// lock is released: the file's write and flush then never stretch the time
+// the receive and transmit machines hold the lock, which would shift the
+// very timing the trace records.
+class TraceDeferral {
+ public:
+  TraceDeferral();
+  ~TraceDeferral();
+  TraceDeferral(const TraceDeferral&) = delete;
+  TraceDeferral& operator=(const TraceDeferral&) = delete;
+};
+
 // Opens (appends to) a trace file and turns the trace on; false with the
 // reason otherwise. The program does this at start-up from VANTSW_TRACE;
 // tests call it directly.

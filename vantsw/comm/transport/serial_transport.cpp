@@ -13,6 +13,7 @@
 #include "vantsw/comm/link/framing.h"
 #include "vantsw/comm/link/link_queue.h"
 #include "vantsw/comm/link/link_state.h"
+#include "vantsw/comm/trace/link_trace.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ void TakeChunk(LinkHandle* h, Outgoing* out) {
 void ClearForRequest(LinkHandle* h, serial::SerialPort& port) {
   while (port.ReadNow(h->read_buffer, sizeof h->read_buffer) > 0) {
   }
+  TraceDeferral trace;
   std::lock_guard<std::mutex> g(h->lock);
   RequestStart(*h);
 }
@@ -101,6 +103,7 @@ bool WantsSilence(LinkHandle* h) {
 // character machines keep their own state across reads, so how the line
 // happens to split a frame into reads makes no difference to them.
 void Deliver(LinkHandle* h, const uint8_t* bytes, size_t n) {
+  TraceDeferral trace;  // written after the lock is released
   std::lock_guard<std::mutex> g(h->lock);
   for (size_t i = 0; i < n; ++i) ReceiveChar(*h, bytes[i]);
 }
@@ -193,6 +196,7 @@ void ReaderThread(LinkHandle* h) {
         if (now >= failed_until) read_all(false);
         const size_t written = out.size;
         out = Outgoing{};
+        TraceDeferral trace;
         std::lock_guard<std::mutex> g(h->lock);
         TransmitPump(*h, written);
         continue;
@@ -203,6 +207,7 @@ void ReaderThread(LinkHandle* h) {
     if (silence_due >= 0) {
       if (now >= silence_due) {
         silence_due = -1;
+        TraceDeferral trace;
         std::lock_guard<std::mutex> g(h->lock);
         LineSilence(*h);
         continue;
