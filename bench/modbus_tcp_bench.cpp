@@ -176,8 +176,9 @@ namespace {
 
 // Modbus RTU at 19200 baud against the simulator pacing its replies at the
 // line rate: a full send and fetch, next to the wire time of its frames
-// plus the 3.5-character silence after each. "vs_wire" is the ratio (the
-// goal is at most 1.25).
+// plus the inter-frame silence after each (3.5 characters, which the master
+// keeps before every request and a slave before its reply). "vs_wire" is
+// the ratio (the goal is at most 1.25).
 void BM_ModbusRtuPaced(benchmark::State& state) {
   const std::vector<Request>& seq = Sequence();
   if (seq.empty()) return state.SkipWithError("no request sequence");
