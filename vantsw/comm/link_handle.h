@@ -154,6 +154,10 @@ struct LinkHandle {
   // The chunk gathered next begins a request (SendRequest): before it goes
   // out the transport throws away what was received (RequestStart).
   bool request_pending = false;
+  // From SendRequest until the transport has cleared the receiver for it
+  // (RequestStart): frames are not taken meanwhile, since nothing that
+  // arrives before the request goes out can be its reply.
+  bool request_unsent = false;
   uint16_t reply_expected = 0;  // the line, RTU and ASCII receivers take frames only then
   uint8_t priority = 0;         // Sy/Max extended opcodes
   uint8_t expected_transaction = 0;
@@ -166,6 +170,9 @@ inline void SetLinkFailure(LinkHandle* h, LinkFailure kind, unsigned code = 0) {
   h->failure = kind;
   h->failure_code = code;
 }
+
+// The line, RTU and ASCII receivers start a frame only while this holds.
+inline bool TakingReplies(const LinkHandle& h) { return h.reply_expected && !h.request_unsent; }
 
 // True when h is a live handle.
 inline bool LinkValid(const LinkHandle* h) { return h != nullptr && h->magic == kLinkMagic; }

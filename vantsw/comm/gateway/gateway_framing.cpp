@@ -13,6 +13,10 @@ constexpr uint8_t kLineStart = 0, kInLine = 6;
 constexpr uint8_t kTxIdle = 0, kTxSending = 11;
 
 constexpr uint8_t kLineFeed = 0x0A;
+// Receive flag: the line being skipped was cut at the buffer's end (its
+// rest may still be on its way), not one that began while no reply was
+// taken.
+constexpr uint8_t kRxLineCut = 0x04;
 
 // The LF that follows a gateway's CR would otherwise arrive as a line of
 // its own and be taken as the reply to the next command.
@@ -69,7 +73,8 @@ void GatewayReceiveChar(LinkHandle& h, uint8_t byte) {
     if (h.rx_state != kLineStart) {
       PutToPool(h.rx_msg);  // left over from another framing
     }
-    h.rx_msg = h.reply_expected ? TakeFromPool() : nullptr;
+    h.rx_msg = TakingReplies(h) ? TakeFromPool() : nullptr;
+    h.rx_flags &= static_cast<uint8_t>(~kRxLineCut);
     if (h.rx_msg) {
       h.rx_cursor = h.rx_msg->data;
       h.rx_room = kDataAreaSize;
@@ -94,15 +99,19 @@ void GatewayReceiveChar(LinkHandle& h, uint8_t byte) {
   // character ends it where it stands.
   EndLine(h);
   h.rx_state = end ? kLineStart : kInLine;
+  if (!end) h.rx_flags |= kRxLineCut;
 }
 
 void GatewayDropPartialLine(LinkHandle& h) {
   // The rest of a line cut at the buffer's end may still be on its way (a
   // gateway sends at line rate): it stays skipped up to its own end, or it
-  // would be taken for the reply to the next command.
-  if (h.rx_state == kInLine && !h.rx_msg) return;
+  // would be taken for the reply to the next command. A line skipped only
+  // because it came while no reply was taken is over: the transport threw
+  // away what came before the request.
+  if (h.rx_state == kInLine && !h.rx_msg && (h.rx_flags & kRxLineCut)) return;
   PutToPool(h.rx_msg);
   h.rx_msg = nullptr;
   h.rx_cursor = nullptr;
   h.rx_state = kLineStart;
+  h.rx_flags &= static_cast<uint8_t>(~kRxLineCut);
 }

@@ -62,6 +62,7 @@ void RequestStart(LinkHandle& h) {
   const Framing* f = FindFraming(h.framing_mode);
   if (f && f->request_start) f->request_start(h);
   while (MessageBuffer* b = h.reply_queue.Take()) PutToPool(b);
+  h.request_unsent = false;
 }
 
 bool FramingWantsSilenceBeforeRequest(const LinkHandle& h) {

@@ -41,6 +41,7 @@ int SendRequest(LinkHandle* h, MessageBuffer* b) {
   TraceDeferral trace;
   std::lock_guard<std::mutex> g(h->lock);
   h->request_pending = true;
+  h->request_unsent = true;
   h->send_queue.Put(b);
   StartTransmitter(*h);
   return 1;

@@ -149,7 +149,7 @@ void RtuReceiveChar(LinkHandle& h, uint8_t byte) {
     case kRxIdle:
       // Frames begin only while a request waits; stray traffic in between
       // is skipped up to the next silence.
-      if (!h.reply_expected || !(h.rx_msg = TakeFromPool())) {
+      if (!TakingReplies(h) || !(h.rx_msg = TakeFromPool())) {
         h.rx_state = kRxRtuUntilSilence;
         return;
       }
@@ -298,7 +298,7 @@ void AsciiReceiveChar(LinkHandle& h, uint8_t byte) {
     h.rx_state = kRxIdle;
   }
   if (h.rx_state != kRxAsciiFrame) {
-    if (byte != ':' || !h.reply_expected || !(h.rx_msg = TakeFromPool())) return;
+    if (byte != ':' || !TakingReplies(h) || !(h.rx_msg = TakeFromPool())) return;
     // The address goes into the data area with the PDU and moves out when
     // the frame is complete; rx_room counts hexadecimal digits.
     h.rx_cursor = h.rx_msg->data;

@@ -8,7 +8,9 @@
 #include "modbus_machine.h"
 #include "vantsw/comm/link.h"
 #include "vantsw/comm/link_failure.h"
+#include "vantsw/comm/link/framing.h"
 #include "vantsw/comm/link/link_state.h"
+#include "vantsw/comm/modbus/modbus_framing.h"
 
 using mbwire::Bytes;
 
@@ -261,6 +263,32 @@ TEST(ModbusSerialRepliesTest, AReplyWaitingBeforeTheRequestIsNotTakenForItsReply
       EXPECT_EQ(PoolSize(), 3);
     }
   }
+}
+
+// A late reply that completes after the request was queued but before the
+// transport cleared the receiver for it (a reader thread that waits for
+// the inter-frame silence) is not taken either: frames start only once the
+// request is on its way.
+Bytes g_stale_now;
+int StaleThenTransmit(LinkHandle& h) {
+  for (uint8_t b : g_stale_now) RtuReceiveChar(h, b);
+  g_stale_now.clear();
+  return RtuTransmitChar(h);
+}
+
+TEST(ModbusSerialRepliesTest, AReplyCompletedBeforeTheRequestWentOutIsNotTaken) {
+  static const Framing kFraming = {StaleThenTransmit, RtuReceiveChar, RtuSilence, RtuRequestStart, true};
+  ModbusMachine m(kLinkModbusRtu);
+  SetFramingForTests(kLinkModbusRtu, &kFraming);
+  g_stale_now = mbwire::Rtu(WithAddress(1, mbwire::ReadReply(0x03, {0x1111})));
+  m.script = [&](const Bytes&) {
+    return std::vector<Bytes>{mbwire::Rtu(WithAddress(1, mbwire::ReadReply(0x03, {0x2222})))};
+  };
+  uint16_t v = 0;
+  EXPECT_EQ(LinkReadRegisters(m.h, 1, 1, &v), 1) << LinkLastError(m.h);
+  EXPECT_EQ(v, 0x2222);
+  SetFramingForTests(kLinkModbusRtu, nullptr);
+  EXPECT_EQ(PoolSize(), 3);
 }
 
 // Bit 7 is cleared only inside an ASCII frame: 0xBA outside one is noise,
