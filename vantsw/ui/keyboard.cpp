@@ -54,13 +54,13 @@ void StuffKey(int key) {
     return;
   }
   s.writeIndex = (s.writeIndex + 1) % kTypeAheadSize;
-  s.queue[s.writeIndex] = static_cast<uint8_t>(key);
+  s.queue[s.writeIndex] = key;
   ++s.queued;
 }
 
 void StuffKeys(const char* keys) {
   if (!keys) return;
-  for (const char* p = keys; *p; ++p) StuffKey(static_cast<uint8_t>(*p));
+  for (const char* p = keys; *p; ++p) StuffKey(KeyFromCode(static_cast<unsigned char>(*p)));
 }
 
 int KeysQueued() { return Screen().queued; }

@@ -88,9 +88,11 @@ int ReadKey(int wait);
 // Takes the type-ahead queue first, dispatches hot keys (never returned).
 int GetKey(int wait);
 int WaitKey();
-// Appends each byte to the type-ahead queue (100 keys; extra keys are
-// dropped with a beep rather than overwriting unread ones).
+// Appends each byte, a one-byte key code (KeyFromCode: "\x91" is F1), to
+// the type-ahead queue (100 keys; extra keys are dropped with a beep rather
+// than overwriting unread ones).
 void StuffKeys(const char* keys);
+// Appends one key (a character or a command key).
 void StuffKey(int key);
 int KeysQueued();
 // Takes the next key of the type-ahead queue without dispatching its hot

@@ -41,7 +41,7 @@ struct ScreenState {
   int insertMode = 1;
 
   // Type-ahead ring: stored at (write + 1) mod size, read at (read + 1).
-  uint8_t queue[kTypeAheadSize] = {};
+  int queue[kTypeAheadSize] = {};  // keys (keys.h), not key codes
   int queued = 0, readIndex = 0, writeIndex = 0;
 
   Popup* popupHead = nullptr;
