@@ -54,6 +54,12 @@ int MemoryConsole::AttrAt(int row, int col) const {
 
 std::string MemoryConsole::RowText(int row) const { return Text(row, 1, kCols); }
 
+std::string MemoryConsole::Picture() const {
+  std::string rows;
+  for (int r = 1; r <= kRows; ++r) rows += RowText(r) + "\n";
+  return rows;
+}
+
 std::string MemoryConsole::Text(int row, int col, int n) const {
   std::string out;
   for (int i = 0; i < n; ++i) out += CharAt(row, col + i);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,11 @@ class MemoryConsole : public Console {
   int Beeps() const { return beeps_; }
   // Flush calls: how often the terminal would have been updated.
   int Flushes() const { return flushes_; }
+  // Runs at every Flush, when the picture would reach the terminal: a test
+  // looks at the screen there to see what the operator saw, and when.
+  std::function<void()> onFlush;
+  // The 80 x 25 screen, rows joined by line feeds.
+  std::string Picture() const;
   void ClearLog();
   int CursorRow0() const { return cursorRow_; }
   int CursorCol0() const { return cursorCol_; }
@@ -69,7 +75,10 @@ class MemoryConsole : public Console {
   void MoveCursor(int row0, int col0) override;
   void SetCursorVisible(bool visible, bool block) override;
   void Beep() override;
-  void Flush() override { ++flushes_; }
+  void Flush() override {
+    ++flushes_;
+    if (onFlush) onFlush();
+  }
   int KeyWaiting() override;
   int ReadInput() override;
 

@@ -27,7 +27,9 @@ TEST(KeyMapTest, InputsBecomeKeysAndCharactersStayCharacters) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MapInputKey(c.input), c.key) << std::hex << c.input;
-    if (c.input >= 0x80 && c.input <= 0xFF) EXPECT_TRUE(IsCharacterKey(MapInputKey(c.input)));
+    if (c.input >= 0x80 && c.input <= 0xFF) {
+      EXPECT_TRUE(IsCharacterKey(MapInputKey(c.input)));
+    }
   }
   // Key strings name the command keys by their one-byte codes.
   EXPECT_EQ(KeyFromCode(0x91), kKeyF1);
