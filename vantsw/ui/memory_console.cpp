@@ -54,7 +54,7 @@ int MemoryConsole::AttrAt(int row, int col) const {
 
 std::string MemoryConsole::RowText(int row) const { return Text(row, 1, kCols); }
 
-std::string MemoryConsole::Picture() const {
+std::string MemoryConsole::Snapshot() const {
   std::string rows;
   for (int r = 1; r <= kRows; ++r) rows += RowText(r) + "\n";
   return rows;

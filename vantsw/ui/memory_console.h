@@ -60,7 +60,7 @@ class MemoryConsole : public Console {
   // looks at the screen there to see what the operator saw, and when.
   std::function<void()> onFlush;
   // The 80 x 25 screen, rows joined by line feeds.
-  std::string Picture() const;
+  std::string Snapshot() const;
   void ClearLog();
   int CursorRow0() const { return cursorRow_; }
   int CursorCol0() const { return cursorCol_; }

@@ -146,8 +146,8 @@ TEST_F(DownloadTest, ProgressReachesTheTerminalWhileTheLoaderWorks) {
     const Requests r = line->Requests();
     const bool recordsSent = std::any_of(r.begin(), r.end(), [](auto& q) { return q.rfind("Z42 ", 0) == 0; });
     const bool checksumAsked = !r.empty() && r.back() == "C";
-    if (!recordsSent) beforeRecords.push_back(console.Picture());
-    else if (!checksumAsked) duringRecords.push_back(console.Picture());
+    if (!recordsSent) beforeRecords.push_back(console.Snapshot());
+    else if (!checksumAsked) duringRecords.push_back(console.Snapshot());
   };
   Run({'x'});
   console.onFlush = nullptr;
