@@ -66,3 +66,6 @@ inline constexpr char KeyCode(int key) { return static_cast<char>(key & 0xFF); }
 // A character (code page byte, control characters included), as opposed
 // to a command key.
 inline constexpr bool IsCharacterKey(int key) { return key >= 0 && key < kKeyBase; }
+// Anything typed as a character, the code page's or not: what a screen
+// refuses with a beep when no field takes it.
+inline constexpr bool IsTypedCharacter(int key) { return IsCharacterKey(key) || key == kKeyForeignCharacter; }

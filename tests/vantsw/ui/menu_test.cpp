@@ -167,7 +167,8 @@ TEST_F(MenuTest, ConfirmPopupLayout) {
 // Left, i grave Right, u grave F7) act as no key: each beeps and the
 // highlight stays where it was.
 TEST_F(MenuTest, CodePageLettersRunNoCommand) {
-  const int letters[] = {0x97, 0x8A, 0x8B, 0x8C, 0x8D, 0x91, 0x81, 0x82, 0x85, 0x94, 0x84, 0xA4, 0x87, 0xE1};
+  const int letters[] = {0x97, 0x8A, 0x8B, 0x8C, 0x8D, 0x91, 0x81, 0x82,
+                         0x85, 0x94, 0x84, 0xA4, 0x87, 0xE1, kInputForeignCharacter};
   const int n = sizeof letters / sizeof letters[0];
   auto type = [&] {
     for (int l : letters) console.Press({l});

@@ -214,7 +214,7 @@ void ConfigScreen::HandleKey(int key) {
         o2 = static_cast<std::uint16_t>(o2 * 10 + (key - '0'));
         digitEntry_ = true;
         Changed();
-      } else if (IsCharacterKey(key)) {
+      } else if (IsTypedCharacter(key)) {
         Beep();  // a character no field takes
       }
       return;

@@ -274,8 +274,8 @@ void LayoutEditor::HandleKey(int key) {
       leave_ = true;
       break;
     default:
-      // A character no field takes (a letter in the bit or disable field).
-      if (IsCharacterKey(key)) Beep();
+      // A character no field takes (a letter in the disable field).
+      if (IsTypedCharacter(key)) Beep();
       break;
   }
 }

@@ -250,8 +250,8 @@ void MapEditor::HandleKey(int key) {
       leave_ = ExitCheck();
       break;
     default:
-      // A character no field takes (a letter in the bit or disable field).
-      if (IsCharacterKey(key)) Beep();
+      // A character no field takes (a letter in a bit field).
+      if (IsTypedCharacter(key)) Beep();
       break;
   }
 }

@@ -52,6 +52,7 @@ int ChoiceField(int row, int col, const char* const* list, std::uint16_t* index,
       PutText(list[i], row, col, width, ' ', flags);
       return key;
     }
+    if (IsTypedCharacter(key)) Beep();  // a character the field does not take
   }
 }
 

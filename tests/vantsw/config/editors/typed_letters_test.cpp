@@ -18,9 +18,9 @@ using namespace testing;
 // u grave, e grave, u diaeresis, e acute, a grave, o diaeresis, a diaeresis,
 // n tilde, c cedilla, sharp s; then o circumflex (F3's code), o grave (F5),
 // e diaeresis (back-tab), i circumflex (Left), U diaeresis (F10), ae (F1),
-// y diaeresis (F8), O diaeresis (F9).
+// y diaeresis (F8), O diaeresis (F9); and a character the code page lacks.
 const int kLetters[] = {0x97, 0x8A, 0x81, 0x82, 0x85, 0x94, 0x84, 0xA4, 0x87, 0xE1,
-                        0x93, 0x95, 0x89, 0x8C, 0x9A, 0x91, 0x98, 0x99};
+                        0x93, 0x95, 0x89, 0x8C, 0x9A, 0x91, 0x98, 0x99, kInputForeignCharacter};
 constexpr int kLetterCount = sizeof kLetters / sizeof kLetters[0];
 
 class TypedLettersTest : public EditorTest {
