@@ -136,7 +136,13 @@ int ScriptSend(const std::string& setup_file, const std::string& in) {
   std::string why;
   if (!link.Open(setup_file, &why) || !link.Identify(&why)) return Fail(why);
   Say("sending " + in + " (" + Summary(cfg) + ")");
-  if (!vantsw::config::SendConfig(link.get(), cfg)) return Fail(LinkLastError(link.get()));
+  vantsw::config::SendReport report;
+  if (!vantsw::config::SendConfig(link.get(), cfg, &report)) {
+    Say(report.error);
+    if (!report.written.empty())
+      Say("the module now holds part of the new configuration: " + report.written + " written, the rest not");
+    return kExitFailed;
+  }
   Say("sent");
   return kExitDone;
 }
