@@ -42,10 +42,11 @@ class RegisterCommandTest : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  // The simulator for the link kind, answering at once, and LINK.STP for it.
+  // The simulator for the link kind and LINK.STP for it. Serial replies
+  // take their line time, as a module's do: a peer that answers within the
+  // silence that ends the frame before would be no module at all.
   void StartSimulator(const LinkKind& kind, std::vector<std::string> extra = {}, uint16_t timeout = 300) {
-    std::vector<std::string> argv{VANTSIM_BIN, "--protocol", kind.protocol, "--fast", "--log",
-                                  (dir / "requests.log").string()};
+    std::vector<std::string> argv{VANTSIM_BIN, "--protocol", kind.protocol, "--log", (dir / "requests.log").string()};
     if (kind.connection_type != kConnModbusTcp) {
       tty = (dir / "vant.tty").string();
       argv.insert(argv.end(), {"--link", tty});
