@@ -1,8 +1,14 @@
 #include "vantsw/shell/register_arguments.h"
 
+#include <stdlib.h>
+#include <time.h>
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "vantsw/shell/register_commands.h"
 
 TEST(RegisterArgumentsTest, ReadRanges) {
   const struct {
@@ -82,4 +88,28 @@ TEST(RegisterArgumentsTest, IntervalsAndRounds) {
   EXPECT_TRUE(ParseRoundCount("3", &n, &why));
   EXPECT_EQ(n, 3);
   for (const char* bad : {"0", "-2", "", "x", "99999999999"}) EXPECT_FALSE(ParseRoundCount(bad, &n, &why)) << bad;
+}
+
+TEST(RegisterArgumentsTest, RoundTimesAreIso8601WithTheOffset) {
+  const char* saved = getenv("TZ");
+  const std::string old = saved ? saved : "";
+  const struct {
+    const char* tz;
+    long long ms;
+    const char* text;
+  } cases[] = {
+      {"UTC", 0, "1970-01-01T00:00:00.000+00:00"},
+      {"UTC", 1797164709250LL, "2026-12-13T12:25:09.250+00:00"},
+      {"CET-1", 1797164709250LL, "2026-12-13T13:25:09.250+01:00"},
+      {"NST+3:30", 1797164709005LL, "2026-12-13T08:55:09.005-03:30"},  // POSIX offsets count westwards
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz);
+    setenv("TZ", c.tz, 1);
+    tzset();
+    EXPECT_EQ(IsoTime(c.ms), c.text);
+  }
+  if (saved) setenv("TZ", old.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
