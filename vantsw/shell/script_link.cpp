@@ -3,16 +3,36 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "common/serial/serial_port.h"
+#include "vantsw/comm/link_handle.h"
 #include "vantsw/comm/setup/identify.h"
 #include "vantsw/comm/setup/record_link.h"
 #include "vantsw/comm/setup/setup_file.h"
 #include "vantsw/comm/setup/setup_state.h"
 
 namespace {
+
 constexpr const char* kModel = "VANT";
 constexpr useconds_t kAcknowledgeMicroseconds = 100000;
+
+// A Sy/Max module takes a frame equal to the last one it served for a
+// repeat, acknowledges it and does not serve it again. A link opens with
+// transaction 0, so a command that sent one request, followed by the same
+// command, would wait in vain for its reply (every other "vantsw --read 100"
+// in a loop). Scripts open the link anew for each command, so theirs starts
+// at the clock's count of 50 ms steps: two commands, which start at least
+// the close's pause apart, then begin with different numbers unless they
+// start a whole turn of the number (12.8 s; 3.2 s with the extended
+// opcodes' six bits) apart to the step.
+std::uint16_t FreshTransaction() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long steps = (static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000) / 50;
+  return static_cast<std::uint16_t>(steps);
+}
+
 }  // namespace
 
 void Say(const std::string& text) { std::fprintf(stderr, "vantsw: %s\n", text.c_str()); }
@@ -26,9 +46,9 @@ ScriptLink::~ScriptLink() {
   if (!link_) return;
   // A Sy/Max module repeats a reply until it is acknowledged, and closing
   // the link does not wait for the acknowledgement of the last reply to go
-  // out. The next command, whose first transaction number is the same,
-  // would then take that repeated reply for its own (old values read back
-  // as new, a write "confirmed" by an earlier one). Give the line time to
+  // out. The next command could then take that repeated reply for its own
+  // when the transaction numbers meet (old values read back as new, a write
+  // "confirmed" by an earlier one). Give the line time to
   // carry it: a few milliseconds at the slowest rate, with room for a
   // loaded machine.
   if (LinkType() == kLinkSyMax) usleep(kAcknowledgeMicroseconds);
@@ -78,7 +98,9 @@ bool ScriptLink::Connect(std::string* why) {
     }
     return false;
   }
-  return ApplyRecordSettings(link_, r, api, why);
+  if (!ApplyRecordSettings(link_, r, api, why)) return false;
+  if (LinkType() == kLinkSyMax) link_->transaction = FreshTransaction();
+  return true;
 }
 
 bool ScriptLink::Identify(ModuleCheck check, std::string* why) {

@@ -142,6 +142,24 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     [](const auto& info) { return std::string(info.param.kind.protocol); });
 
+TEST_F(RegisterCommandTest, TheSameCommandAgainIsServedAgain) {
+  // A Sy/Max module does not serve a frame equal to the last one again; a
+  // new run must not look like a repeat of the run before, nor take its
+  // late reply.
+  StartSimulator({"symax", kConnSyMax}, {"--set", "100=7"});
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Outcome run = Run("--read 100");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "100 7\n");
+  }
+  for (const char* v : {"1", "2"}) {
+    ASSERT_EQ(Run(std::string("--write 100=") + v).status, 0);
+    EXPECT_EQ(Run("--read 100").out, std::string("100 ") + v + "\n");
+  }
+  EXPECT_EQ(Log(), "READ 100 1\nREAD 100 1\nREAD 100 1\nWRITE 100 1\nREAD 100 1\nWRITE 100 1\nREAD 100 1\n");
+}
+
 TEST_F(RegisterCommandTest, LinkAndModuleErrorsGiveStatusOne) {
   StartSimulator({"rtu", kConnModbusRtu}, {"--mb-exception", "2"});
   Outcome run = Run("--read 100");

@@ -138,9 +138,9 @@ TEST_F(ScriptCommandTest, SendRefusesAnotherModuleUnlessForced) {
   EXPECT_NE(run.err.find("vantsw: Connected module is not an VANT\n"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(dir / "requests.log").find("WRITE"), std::string::npos);
 
-  // Every run opens the link with the same first frame, which the module
-  // would take for a repeat of the refused run's only frame: a read
-  // between them keeps this test about --force.
+  // A module takes a frame equal to the last one it served for a repeat;
+  // a read between the runs keeps this test about --force whatever
+  // transaction numbers the runs start at.
   ASSERT_EQ(Vantsw("--setup LINK.STP --read 1").status, 0);
   run = Vantsw("--setup LINK.STP --send NEW.VTM --force");
   EXPECT_EQ(run.status, 0) << run.err;
