@@ -2,9 +2,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,10 +46,10 @@ class InterruptCatcher {
 };
 
 // Reached only for the input registers: every link type has holding ones.
-int NoInputRegisters(const char* what) {
-  std::fprintf(stderr, "vantsw: the link of the setup file cannot %s input (3x) registers: %s\n", what,
-               std::string(what) == "read" ? "a gateway has no such request"
-                                           : "only Modbus links (RTU, ASCII, TCP) write them");
+int NoInputRegisters(bool write) {
+  std::fprintf(stderr, "vantsw: the link of the setup file cannot %s input (3x) registers: %s\n",
+               write ? "write" : "read",
+               write ? "only Modbus links (RTU, ASCII, TCP) write them" : "a gateway has no such request");
   return kExitUsage;
 }
 
@@ -136,7 +138,7 @@ int ScriptRead(const std::string& setup_file, const ReadCommand& command) {
   ScriptLink link;
   std::string why;
   if (!link.Load(setup_file, &why)) return Fail(why);
-  if (!LinkCanRead(link.LinkType(), command.range.set)) return NoInputRegisters("read");
+  if (!LinkCanRead(link.LinkType(), command.range.set)) return NoInputRegisters(false);
   if (!link.Connect(&why)) return Fail(why);
   if (command.interval > 0) return Watch(link.get(), link.LinkType(), command);
   std::vector<uint16_t> values;
@@ -149,7 +151,7 @@ int ScriptWrite(const std::string& setup_file, const RegisterWrite& write) {
   ScriptLink link;
   std::string why;
   if (!link.Load(setup_file, &why)) return Fail(why);
-  if (!LinkCanWrite(link.LinkType(), write.set)) return NoInputRegisters("write");
+  if (!LinkCanWrite(link.LinkType(), write.set)) return NoInputRegisters(true);
   if (!link.Connect(&why)) return Fail(why);
   const int last = write.first + static_cast<int>(write.values.size()) - 1;
   for (const RegisterRun& run : PlanWrites(link.LinkType(), write.set, write.first, write.values)) {
