@@ -5,6 +5,15 @@
 
 namespace {
 
+// "\"text\"". Built by appending: GCC 12 warns (-Wrestrict, wrongly) about
+// a one-character literal put in front of a temporary string.
+std::string Quoted(std::string_view text) {
+  std::string q = "\"";
+  q += text;
+  q += '"';
+  return q;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexDigit(char c) {
@@ -67,7 +76,7 @@ bool ParseRegisterRange(std::string_view text, RegisterRange* out, std::string* 
     r.count = static_cast<int>(count);
   }
   if (r.first + static_cast<long>(r.count) - 1 > kLastRegisterNumber) {
-    *why = "\"" + std::string(whole) + "\" runs past register 65536";
+    *why = Quoted(whole) + " runs past register 65536";
     return false;
   }
   *out = r;
@@ -105,7 +114,7 @@ bool ParseRegisterWrite(std::string_view text, RegisterWrite* out, std::string* 
   w.set = TakeSet(&text);
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
-    *why = "\"" + std::string(whole) + "\" is not REG=V[,V...]";
+    *why = Quoted(whole) + " is not REG=V[,V...]";
     return false;
   }
   if (!Register(text.substr(0, equals), whole, &w.first, why)) return false;
@@ -123,7 +132,7 @@ bool ParseRegisterWrite(std::string_view text, RegisterWrite* out, std::string* 
     list.remove_prefix(comma + 1);
   }
   if (w.first + static_cast<long>(w.values.size()) - 1 > kLastRegisterNumber) {
-    *why = "\"" + std::string(whole) + "\" runs past register 65536";
+    *why = Quoted(whole) + " runs past register 65536";
     return false;
   }
   *out = std::move(w);

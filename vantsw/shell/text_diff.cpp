@@ -69,8 +69,17 @@ std::vector<Edit> EditScript(const std::vector<std::string_view>& a, const std::
 std::string Range(char sign, std::size_t start, std::size_t length) {
   std::string s(1, sign);
   s += std::to_string(length == 0 ? start : start + 1);
-  if (length != 1) s += "," + std::to_string(length);
+  if (length != 1) {
+    s += ',';
+    s += std::to_string(length);
+  }
   return s;
+}
+
+void AddLine(std::string* out, char mark, std::string_view line) {
+  *out += mark;
+  *out += line;
+  *out += '\n';
 }
 
 }  // namespace
@@ -112,16 +121,16 @@ std::string UnifiedDiff(const std::string& from, const std::string& to, const st
     // Within a run of changes the removed lines come first, then the added.
     for (std::size_t x = begin; x < end;) {
       if (edits[x].op == Op::kSame) {
-        out += " " + std::string(a[edits[x].from_line]) + "\n";
+        AddLine(&out, ' ', a[edits[x].from_line]);
         ++x;
         continue;
       }
       std::size_t y = x;
       while (y < end && edits[y].op != Op::kSame) ++y;
       for (std::size_t z = x; z < y; ++z)
-        if (edits[z].op == Op::kFrom) out += "-" + std::string(a[edits[z].from_line]) + "\n";
+        if (edits[z].op == Op::kFrom) AddLine(&out, '-', a[edits[z].from_line]);
       for (std::size_t z = x; z < y; ++z)
-        if (edits[z].op == Op::kTo) out += "+" + std::string(b[edits[z].to_line]) + "\n";
+        if (edits[z].op == Op::kTo) AddLine(&out, '+', b[edits[z].to_line]);
       x = y;
     }
     k = end;
