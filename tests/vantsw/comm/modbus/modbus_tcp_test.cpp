@@ -335,6 +335,11 @@ struct HangingResolver {
     released.wait(g, [] { return open; });
     return EAI_AGAIN;
   }
+  static void Close() {
+    std::lock_guard<std::mutex> g(lock);
+    open = false;
+    calls = 0;
+  }
   static void Release() {
     std::lock_guard<std::mutex> g(lock);
     open = true;
@@ -347,6 +352,7 @@ bool HangingResolver::open = false;
 int HangingResolver::calls = 0;
 
 TEST(ModbusTcpOpenTest, AResolverThatHangsEndsWithinTheBudgetAndEscStopsIt) {
+  HangingResolver::Close();
   SetHostResolver(HangingResolver::Resolve);
   alarm(120);
   std::string error;
