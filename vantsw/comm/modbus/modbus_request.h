@@ -2,7 +2,8 @@
 // building the PDU, the length of the reply it asks for, and the checks of
 // that reply. RTU, ASCII and TCP add only their framing around the PDU
 // (modbus_serial.cpp, modbus_tcp.cpp); each keeps its own operator texts,
-// chosen by the cause that the checks return.
+// chosen by the cause that the checks return, apart from the few worded
+// alike everywhere (modbus_texts.h).
 #pragma once
 
 #include <cstddef>
