@@ -116,6 +116,12 @@ const char* UsageText() {
       "  --mb-close N, --mb-reset N\n"
       "                      TCP: the next N replies stop halfway and the\n"
       "                      connection is closed, or reset\n"
+      "  --mb-echo-register N, --mb-echo-count N, --mb-echo-function N\n"
+      "                      the next N writes are carried out and answered\n"
+      "                      for the next register, for one register more, or\n"
+      "                      with a read reply\n"
+      "  --mb-cut-exception N the next N writes are refused with an exception\n"
+      "                      reply cut before its code\n"
       "  (--ignore N leaves the next N Modbus requests unanswered too)\n"
       "  --help              show this text\n"
       "  --version           show the version\n";
@@ -246,12 +252,17 @@ bool ParseOptions(int argc, char** argv, SimOptions* o, std::string* error) {
     } else if (arg == "--mb-lower-case") {
       o->modbus.lower_case = true;
     } else if (arg == "--mb-other-address" || arg == "--mb-bad-check" || arg == "--mb-stale" ||
-               arg == "--mb-close" || arg == "--mb-reset") {
-      int* target = arg == "--mb-other-address" ? &o->modbus.other_address
-                    : arg == "--mb-bad-check"   ? &o->modbus.bad_check
-                    : arg == "--mb-stale"       ? &o->modbus.stale
-                    : arg == "--mb-close"       ? &o->modbus.close
-                                                : &o->modbus.reset;
+               arg == "--mb-close" || arg == "--mb-reset" || arg == "--mb-echo-register" ||
+               arg == "--mb-echo-count" || arg == "--mb-echo-function" || arg == "--mb-cut-exception") {
+      int* target = arg == "--mb-other-address"   ? &o->modbus.other_address
+                    : arg == "--mb-bad-check"     ? &o->modbus.bad_check
+                    : arg == "--mb-stale"         ? &o->modbus.stale
+                    : arg == "--mb-close"         ? &o->modbus.close
+                    : arg == "--mb-reset"         ? &o->modbus.reset
+                    : arg == "--mb-echo-register" ? &o->modbus.echo_register
+                    : arg == "--mb-echo-count"    ? &o->modbus.echo_count
+                    : arg == "--mb-echo-function" ? &o->modbus.echo_function
+                                                  : &o->modbus.cut_exception;
       if (!count(target)) return bad(arg + " needs a count");
     } else {
       return bad("unknown option '" + std::string(argv[i]) + "' (try --help)");

@@ -50,7 +50,8 @@ TEST(SimOptions, ModbusServerAndFaults) {
   SimOptions o;
   ASSERT_TRUE(Parse({"--protocol", "tcp", "--tcp-host", "::1", "--tcp-port", "5020", "--address", "7",
                      "--mb-exception", "11", "--mb-other-address", "1", "--mb-bad-check", "2", "--mb-lower-case",
-                     "--mb-stale", "3", "--mb-close", "4", "--mb-reset=5"},
+                     "--mb-stale", "3", "--mb-close", "4", "--mb-reset=5", "--mb-echo-register", "6",
+                     "--mb-echo-count", "7", "--mb-echo-function", "8", "--mb-cut-exception", "9"},
                     &o));
   EXPECT_EQ(o.protocol, "tcp");
   EXPECT_EQ(o.modbus.tcp_host, "::1");
@@ -63,6 +64,10 @@ TEST(SimOptions, ModbusServerAndFaults) {
   EXPECT_EQ(o.modbus.stale, 3);
   EXPECT_EQ(o.modbus.close, 4);
   EXPECT_EQ(o.modbus.reset, 5);
+  EXPECT_EQ(o.modbus.echo_register, 6);
+  EXPECT_EQ(o.modbus.echo_count, 7);
+  EXPECT_EQ(o.modbus.echo_function, 8);
+  EXPECT_EQ(o.modbus.cut_exception, 9);
 }
 
 TEST(SimOptions, PeriodicFaults) {

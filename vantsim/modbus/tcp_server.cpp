@@ -125,7 +125,7 @@ bool TcpServer::Serve(int fd, int stop_fd) {
       continue;
     }
     const std::uint8_t reply_unit = static_cast<std::uint8_t>(Take(options_.other_address) ? unit + 1 : unit);
-    const Bytes reply = Mbap(transaction, reply_unit, server_.Handle(pdu, options_.exception));
+    const Bytes reply = Mbap(transaction, reply_unit, server_.Answer(pdu, options_));
     if (Take(options_.stale))
       SendAll(fd, Mbap(static_cast<std::uint16_t>(transaction - 1), unit, {0x03, 0x02, 0xDE, 0xAD}));
     const bool reset = Take(options_.reset);
