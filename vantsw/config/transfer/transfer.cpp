@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vantsw/comm/link_handle.h"
 #include "vantsw/config/map_table.h"
 #include "vantsw/config/transfer/send_plan.h"
 
@@ -9,12 +10,19 @@ namespace vantsw::config {
 
 namespace {
 
-// Reads count registers into values, in blocks of at most 64. The buffer is
+// A gateway answers a read with one line of decimal numbers, cut at the
+// size of a message buffer: up to five digits and a separator each.
+constexpr int kGatewayMostPerLine = static_cast<int>(kDataAreaSize / 6);
+
+// Reads count registers into values, in blocks of at most 64 (fewer on a
+// gateway, whose reply line would not hold 64 large values). The buffer is
 // expected to hold the old values: a reply with fewer values than asked
 // leaves the rest of them alone rather than undefined.
 bool ReadBlocks(LinkHandle* link, int first, int count, std::uint16_t* values) {
-  for (int done = 0; done < count; done += kLayoutBlock) {
-    const int n = std::min(kLayoutBlock, count - done);
+  const bool gateway = LinkValid(link) && link->link_type == kLinkGateway;
+  const int block = gateway ? std::min(kLayoutBlock, kGatewayMostPerLine) : kLayoutBlock;
+  for (int done = 0; done < count; done += block) {
+    const int n = std::min(block, count - done);
     if (!LinkReadRegisters(link, first + done, n, values + done)) return false;
   }
   return true;

@@ -246,6 +246,11 @@ TEST_F(TransferTest, AGatewaySendCutsTheLayoutIntoLinesThatFit) {
   EXPECT_GT(layout_writes, 1);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(Module().Get(kRegLayout + i), 0x8000 + i) << i;
   EXPECT_EQ(Module().Get(MapEntryRegister(1)), 1);
+  // Their five-digit values do not fit one reply line either: the fetch
+  // reads them in blocks that do.
+  ModuleConfig back;
+  ASSERT_TRUE(FetchConfig(link, back)) << LinkLastError(link);
+  EXPECT_EQ(back.layout, cfg.layout);
 }
 
 TEST(SendPlan, EveryWriteIsCheckedForTheLinkThatCarriesIt) {
