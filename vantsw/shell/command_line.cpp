@@ -8,6 +8,7 @@
 #include "vantsw/comm/setup/setup_record.h"
 #include "vantsw/config/config_text_file.h"
 #include "vantsw/shell/script_transfer.h"
+#include "vant_version.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int RunCommandLineCommand(int argc, const char* const* argv) {
       return kExitDone;
     }
     if (a == "--version") {
-      std::printf("vantsw 1.0.0\n");
+      std::printf("vantsw %s\n", VANT_VERSION);
       return kExitDone;
     }
   }
