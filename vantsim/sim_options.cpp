@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace vantsim {
 
@@ -176,7 +177,14 @@ constexpr option kLongOptions[] = {
 std::string OptionName(int id) {
   for (const option& o : kLongOptions)
     if (o.name && o.val == id) return std::string("--") + o.name;
-  return "-" + std::string(1, static_cast<char>(id));
+  return std::string("-") + static_cast<char>(id);
+}
+
+std::string Unknown(std::string_view word) {
+  std::string text = "unknown option '";
+  text += word;
+  text += "' (try --help)";
+  return text;
 }
 
 // One option and its value (null when the command line ended before it);
@@ -327,17 +335,17 @@ bool ParseOptions(int argc, char** argv, SimOptions* o, std::string* error) {
     if (id == '?') {
       const std::string word = argv[optind - 1];
       if (word.rfind("--", 0) != 0)
-        *error = "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "' (try --help)";
+        *error = Unknown(OptionName(optopt));
       else if (optopt)
         *error = OptionName(optopt) + " takes no value";
       else
-        *error = "unknown option '" + word.substr(0, word.find('=')) + "' (try --help)";
+        *error = Unknown(word.substr(0, word.find('=')));
       return false;
     }
     if (!Apply(id, optarg, o, error)) return false;
   }
   if (optind < argc) {
-    *error = "unknown option '" + std::string(argv[optind]) + "' (try --help)";
+    *error = Unknown(argv[optind]);
     return false;
   }
   return true;
