@@ -5,8 +5,9 @@ include(GNUInstallDirs)
 set(VANT_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(VANT_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 
-# A packager puts their own name and address here (-DVANT_MAINTAINER=...);
-# Debian's checks accept the default everywhere except as an address.
+# A packager puts their own name and address here (-DVANT_MAINTAINER=...):
+# the package's Maintainer field and the changelog's signatures. Debian's
+# checks accept the default everywhere except as an address.
 set(VANT_MAINTAINER "VANT maintainers <vant@localhost>"
     CACHE STRING "Maintainer field of the Debian package: Name <address>")
 
@@ -60,7 +61,9 @@ file(WRITE ${VANT_PACKAGING_OUT}/copyright
   "Copyright: ${vant_holder}\n"
   "License: Expat\n"
   " ${vant_terms}\n")
-vant_gzip(${VANT_PACKAGING_DIR}/changelog ${VANT_PACKAGING_OUT}/changelog)
+# The changelog's entries are signed by whoever makes the package.
+configure_file(${VANT_PACKAGING_DIR}/changelog ${VANT_PACKAGING_OUT}/changelog @ONLY)
+vant_gzip(${VANT_PACKAGING_OUT}/changelog ${VANT_PACKAGING_OUT}/changelog)
 add_custom_target(vant_packaging_files ALL DEPENDS ${vant_compressed})
 
 # Documentation only: installing a udev rule is the administrator's choice.

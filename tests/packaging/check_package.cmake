@@ -1,4 +1,4 @@
-# cmake -DBINARY_DIR=... -DSOURCE_DIR=... -DCPACK=... -DWORK_DIR=... -DEXPECTED=a;b
+# cmake -DBINARY_DIR=... -DCPACK=... -DWORK_DIR=... -DEXPECTED=a;b
 #       -P check_package.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -47,8 +47,8 @@ if(NOT run_output MATCHES "libncurses")
 endif()
 set(depends "${run_output}")
 
-# 3. Debian's own checks find no error and no warning. The one tag let
-#    through judges the maintainer's address, which the packager sets
+# 3. Debian's own checks find no error and no warning. The two tags let
+#    through judge the maintainer's address, which the packager sets
 #    (VANT_MAINTAINER).
 foreach(tool lintian desktop-file-validate dpkg-parsechangelog)
   find_program(found_${tool} ${tool})
@@ -56,14 +56,15 @@ foreach(tool lintian desktop-file-validate dpkg-parsechangelog)
     message(FATAL_ERROR "${tool} is missing: run scripts/install-deps")
   endif()
 endforeach()
-run(${found_lintian} --fail-on error,warning --suppress-tags bogus-mail-host ${debs})
+run(${found_lintian} --fail-on error,warning
+    --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog ${debs})
 set(lintian_says "${run_output}")
 if(EXISTS ${WORK_DIR}/prefix/share/applications/veldt.desktop)
   run(${found_desktop-file-validate} ${WORK_DIR}/prefix/share/applications/veldt.desktop)
 endif()
 
 # 4. The changelog's latest entry is this version.
-run(${found_dpkg-parsechangelog} -l ${SOURCE_DIR}/packaging/changelog -S Version)
+run(${found_dpkg-parsechangelog} -l ${BINARY_DIR}/packaging/changelog -S Version)
 string(STRIP "${run_output}" logged)
 run(dpkg-deb --field ${debs} Version)
 string(STRIP "${run_output}" packaged)
