@@ -97,5 +97,40 @@ TEST(SimOptions, RefusesBadArguments) {
   }
 }
 
+// The conventions of getopt_long: "--name=value" or "--name value", a
+// unique prefix for the name, "--" ending the options; a value that is
+// missing or not wanted, and any word that is not an option, are refused
+// with the word named.
+TEST(SimOptions, CommandLineConventions) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--proto=tcp", "--tcp-p", "5020", "-h", "--description=", "--"}, &o, &error)) << error;
+  EXPECT_EQ(o.protocol, "tcp");
+  EXPECT_EQ(o.modbus.tcp_port, 5020);
+  EXPECT_TRUE(o.help);
+  EXPECT_EQ(o.description, "");
+
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{"--link"}, "--link needs a path"},
+      {{"--verbose", "--busy"}, "--busy needs a count"},
+      {{"--verbose=1"}, "--verbose takes no value"},
+      {{"--frobnicate=1"}, "unknown option '--frobnicate' (try --help)"},
+      {{"-x"}, "unknown option '-x' (try --help)"},
+      {{"--mb", "1"}, "unknown option '--mb' (try --help)"},  // more than one --mb-... name
+      {{"--verbose", "stray"}, "unknown option 'stray' (try --help)"},
+      {{"--", "--verbose"}, "unknown option '--verbose' (try --help)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    SimOptions r;
+    std::string message;
+    EXPECT_FALSE(Parse(c.args, &r, &message));
+    EXPECT_EQ(message, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace vantsim

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,9 +36,15 @@ Got ReadExactly(int fd, int stop_fd, std::uint8_t* out, std::size_t n) {
 
 Bytes Mbap(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu) {
   const std::size_t length = pdu.size() + 1;
-  Bytes f = {static_cast<std::uint8_t>(transaction >> 8), static_cast<std::uint8_t>(transaction), 0, 0,
-             static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), unit};
-  f.insert(f.end(), pdu.begin(), pdu.end());
+  // Sized once for the whole frame: growing a seven-byte vector by the PDU
+  // makes the optimiser see a copy past its end.
+  Bytes f(7 + pdu.size());
+  f[0] = static_cast<std::uint8_t>(transaction >> 8);
+  f[1] = static_cast<std::uint8_t>(transaction);
+  f[4] = static_cast<std::uint8_t>(length >> 8);
+  f[5] = static_cast<std::uint8_t>(length);
+  f[6] = unit;
+  std::copy(pdu.begin(), pdu.end(), f.begin() + 7);
   return f;
 }
 

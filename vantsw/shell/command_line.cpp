@@ -10,6 +10,7 @@
 #include "vantsw/shell/register_commands.h"
 #include "vantsw/shell/script_transfer.h"
 #include "vantsw/shell/verify_command.h"
+#include "vant_version.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ int RunCommandLineCommand(int argc, const char* const* argv) {
       return kExitDone;
     }
     if (a == "--version") {
-      std::printf("vantsw 1.0.0\n");
+      std::printf("vantsw %s\n", VANT_VERSION);
       return kExitDone;
     }
   }
