@@ -109,9 +109,12 @@ TEST_F(OnlineTest, MapEditorWritesTheChangedEntryAndShowsTheScanTime) {
   SnapOnF4();
   console.Type(std::string(kDown) + "\t7" + kRight + kSnap + kEsc);
   RunMapEditor(state, true, &module);
-  ASSERT_EQ(module.writes.size(), 1u);
+  // Entry 2 is the last: the entry after it goes out as zeros with it.
+  ASSERT_EQ(module.writes.size(), 2u);
   EXPECT_EQ(module.writes[0].first, 2054u);
   EXPECT_EQ(module.writes[0].values, (std::vector<std::uint16_t>{601, 7, 2, 0, 0}));
+  EXPECT_EQ(module.writes[1].first, 2059u);
+  EXPECT_EQ(module.writes[1].values, (std::vector<std::uint16_t>{0, 0, 0, 0, 0}));
   EXPECT_EQ(module.sends, 1);
   EXPECT_EQ(At(0, 4, 62, 9), "Scan Time");
   EXPECT_EQ(At(0, 4, 72, 4), "12.3");
