@@ -14,8 +14,8 @@ TEST(RegisterArgumentsTest, ReadRanges) {
   const struct {
     const char* text;
     bool ok;
-    RegisterSet set;
-    int first, count;
+    RegisterSet set = RegisterSet::kHolding;
+    int first = 0, count = 0;
   } cases[] = {
       {"100", true, RegisterSet::kHolding, 100, 1},
       {"100:3", true, RegisterSet::kHolding, 100, 3},
@@ -48,9 +48,9 @@ TEST(RegisterArgumentsTest, WritesAndTheirValues) {
   const struct {
     const char* text;
     bool ok;
-    RegisterSet set;
-    int first;
-    std::vector<uint16_t> values;
+    RegisterSet set = RegisterSet::kHolding;
+    int first = 0;
+    std::vector<uint16_t> values = {};
   } cases[] = {
       {"100=5", true, RegisterSet::kHolding, 100, {5}},
       {"100=0,65535,-1,-32768,32767", true, RegisterSet::kHolding, 100, {0, 65535, 0xFFFF, 0x8000, 0x7FFF}},

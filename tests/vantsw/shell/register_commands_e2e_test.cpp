@@ -56,7 +56,9 @@ class RegisterCommandTest : public ::testing::Test {
     ASSERT_TRUE(sim->Started());
     const std::string where = WaitForFirstLine(dir / "sim.out");
     ASSERT_FALSE(where.empty()) << ReadFile(dir / "sim.out");
-    if (kind.connection_type != kConnModbusTcp) ASSERT_TRUE(WaitForPath(tty));
+    if (kind.connection_type != kConnModbusTcp) {
+      ASSERT_TRUE(WaitForPath(tty));
+    }
     ASSERT_EQ(StoreSetupRecord((dir / "LINK.STP").string(),
                                LinkRecord(kind.connection_type, kind.connection_type == kConnModbusTcp ? where : tty,
                                           timeout)),
@@ -121,7 +123,9 @@ TEST_P(EveryLinkTest, ReadWriteAndInputRegisters) {
   run = Run("--read 3x5:2");
   EXPECT_EQ(run.status, c.input_read ? 0 : 2) << run.err;
   EXPECT_EQ(run.out, c.input_read ? "5 55\n6 56\n" : "");
-  if (!c.input_read) EXPECT_TRUE(Contains(run.err, "cannot read input (3x) registers")) << run.err;
+  if (!c.input_read) {
+    EXPECT_TRUE(Contains(run.err, "cannot read input (3x) registers")) << run.err;
+  }
   run = Run("--write 3x9=0xABCD");
   EXPECT_EQ(run.status, c.input_write ? 0 : 2) << run.err;
   if (c.input_write) EXPECT_EQ(Run("--read 3x9 --hex").out, "9 0xABCD\n");

@@ -71,8 +71,9 @@ TEST(RegisterRequestsTest, GatewayWritesFillTheCommandLineWhateverTheValues) {
       EXPECT_LE(r.count, 128);
       EXPECT_LE(WriteCommand(r.first, r.count, values.data() + r.offset).size(), kDataAreaSize);
       // As few requests as possible: one more value would not have fitted.
-      if (i + 1 < runs.size() && r.count < 128)
+      if (i + 1 < runs.size() && r.count < 128) {
         EXPECT_GT(WriteCommand(r.first, r.count + 1, values.data() + r.offset).size(), kDataAreaSize);
+      }
     }
   }
 }
