@@ -290,9 +290,10 @@ TEST_F(RegisterViewerTest, AReadThatFailsAtOnceIsTriedAgainOnlyAfterThePause) {
   auto now = std::chrono::steady_clock::time_point{};
   vantsw::config::ThePollClock() = {[&] { return now; }, [&](std::chrono::milliseconds d) { now += d; }};
   int failures = 0;
-  ErrorSources().linkError = [&] {
+  // Every failure reported asks whether to trap it: count them there.
+  ErrorSources().trapErrors = [&, trap = ErrorSources().trapErrors] {
     ++failures;
-    return std::string(LinkLastError(CurrentLink()));
+    return trap();
   };
   const auto pause = vantsw::config::kPollPauseAfterFailure;
   // Three pauses, then an entry on a register whose read failed: there is
