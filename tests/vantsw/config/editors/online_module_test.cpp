@@ -72,8 +72,8 @@ TEST_F(OnlineModuleTest, MapEditorKeepsTheModulesMapEndedAfterEachAppendedEntry)
   ASSERT_EQ(EntryOnModule(4), (MapEntry{604, 10, 1})) << "the old entry is still there";
 
   MapEntry after_third{}, after_fourth{};
-  OnKey(0x94, [&] { after_third = EntryOnModule(4); });
-  OnKey(0x95, [&] { after_fourth = EntryOnModule(5); });
+  OnKey(kKeyF4, [&] { after_third = EntryOnModule(4); });
+  OnKey(kKeyF5, [&] { after_fourth = EntryOnModule(5); });
   // On the blank line after entry 1: entries 2, 3 and 4 typed in turn.
   std::string keys = kDown;
   for (const char* from : {"700", "701", "702"}) keys += std::string(from) + kRight + "20" + kRight + "2\r";
@@ -97,8 +97,8 @@ TEST_F(OnlineModuleTest, MapEditorWritesAFailedEntryAgainNotTheNextOne) {
   const int entry2 = static_cast<int>(MapEntryRegister(2));
   Module().RefuseWrites(entry2, entry2 + 4);
   MapEntry before_esc{};
-  OnKey(0x94, [&] { Module().RefuseWrites(entry2, entry2 + 4, false); });
-  OnKey(0x95, [&] { before_esc = EntryOnModule(2); });
+  OnKey(kKeyF4, [&] { Module().RefuseWrites(entry2, entry2 + 4, false); });
+  OnKey(kKeyF5, [&] { before_esc = EntryOnModule(2); });
   // Entry 2's To becomes 7; Down writes it and the module refuses (F10 to
   // the error window). The module takes writes again (F4); the next key
   // (Up) is when the editor tries again.
