@@ -25,7 +25,12 @@ std::vector<std::uint16_t> Words(const MapEntry& e) { return {e.from, e.to, e.co
 
 std::string Range(const char* what, int lo, int hi) {
   std::string text = std::string(what) + " " + std::to_string(lo);
-  if (hi != lo) text += "-" + std::to_string(hi);
+  if (hi != lo) {
+    // Appended piece by piece: gcc 12 misreads "-" + to_string() as an
+    // overlapping copy.
+    text += '-';
+    text += std::to_string(hi);
+  }
   return text;
 }
 
