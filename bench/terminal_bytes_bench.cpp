@@ -203,7 +203,7 @@ BENCHMARK(BM_TerminalBytesConfigScreen)->Iterations(1)->Unit(benchmark::kMillise
 // The online configuration screen reads the option words and the scan
 // time back all the time, and turns the link's spinner while it waits for
 // each reply: with nothing changing on the module, what it sends is the
-// spinner, at most one update a frame.
+// spinner, a few steps a second.
 void BM_TerminalBytesOnlineConfigScreen(benchmark::State& state) {
   for (auto _ : state) {
     Tour tour(true);
@@ -212,10 +212,28 @@ void BM_TerminalBytesOnlineConfigScreen(benchmark::State& state) {
     tour.Type(kEnter);  // Edit configuration: fetches, then polls for keys
     const long enter = tour.Idle(8000);
     Count(state, "enter_8s", enter);
-    Count(state, "polling_2s", tour.Idle(2000));
+    const long polling = tour.Idle(2000);
+    Count(state, "polling_2s", polling);
+    Count(state, "polling_Bps", polling / 2);
   }
 }
 BENCHMARK(BM_TerminalBytesOnlineConfigScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The register viewer reads its registers back all the time; with nothing
+// changing on the module only the spinner moves.
+void BM_TerminalBytesRegisterViewer(benchmark::State& state) {
+  for (auto _ : state) {
+    Tour tour(true);
+    if (!tour.ok()) return state.SkipWithError("vantsw did not reach the menu with a simulated module");
+    tour.Key("u");
+    tour.Type("v");  // View registers: identifies the module, then polls
+    Count(state, "enter_4s", tour.Idle(4000));
+    const long polling = tour.Idle(2000);
+    Count(state, "polling_2s", polling);
+    Count(state, "polling_Bps", polling / 2);
+  }
+}
+BENCHMARK(BM_TerminalBytesRegisterViewer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TerminalBytesMapEditor(benchmark::State& state) {
   for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "vantsim/echo/echo_engine.h"
 #include "vantsim/sim_options.h"
 #include "vantsim/simulator.h"
+#include "vant_version.h"
 
 #if __has_include("vantsim/loader/loader_main.h")
 #include "vantsim/loader/loader_main.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("vantsim %s\n", VANTSIM_VERSION);
+    std::printf("vantsim %s\n", VANT_VERSION);
     return 0;
   }
 

@@ -38,6 +38,7 @@ RegisterImage::RegisterImage()
 }
 
 bool RegisterImage::Writable(int r) const {
+  if (refused_[r]) return false;
   // What the module itself owns: the ring it found and its identity.
   if (r >= reg::kActualCount && r <= reg::kActualLast) return false;
   if (r >= reg::kIdPort && r <= reg::kIdSignature) return false;
@@ -100,6 +101,11 @@ int RegisterImage::ReadHolding(int first, int count, std::vector<std::uint16_t>*
   out->clear();
   for (int r = first; r < first + count; ++r) out->push_back(Value(r));
   return kRegOk;
+}
+
+void RegisterImage::RefuseWrites(int first, int last, bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int r = std::max(first, 1); r <= std::min(last, kRegisters); ++r) refused_[r] = on;
 }
 
 int RegisterImage::WriteHolding(int first, const std::vector<std::uint16_t>& values) {

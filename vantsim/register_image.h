@@ -76,6 +76,9 @@ class RegisterImage {
   std::vector<std::uint16_t> IntendedLayout();
   void SetDescription(const std::string& text);  // padded/cut to 20
   void SetPortNumber(int port);                   // 0: no port shown
+  // For tests: writes touching first..last are refused as read-only, until
+  // lifted with on = false.
+  void RefuseWrites(int first, int last, bool on = true);
 
  private:
   std::uint16_t Value(int reg);  // with live registers; lock held
@@ -84,6 +87,7 @@ class RegisterImage {
   std::vector<std::uint16_t> holding_;  // [reg], index 0 unused
   std::vector<std::uint16_t> input_;
   std::bitset<kRegisters + 1> pinned_;
+  std::bitset<kRegisters + 1> refused_;
   LiveStatistics stats_;  // counters written by the master keep counting
   unsigned scan_reads_ = 0;
 };

@@ -1,8 +1,11 @@
 #include "vantsim/sim_options.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace vantsim {
 
@@ -116,146 +119,249 @@ const char* UsageText() {
       "  --mb-close N, --mb-reset N\n"
       "                      TCP: the next N replies stop halfway and the\n"
       "                      connection is closed, or reset\n"
+      "  --mb-echo-register N, --mb-echo-count N, --mb-echo-function N\n"
+      "                      the next N writes are carried out and answered\n"
+      "                      for the next register, for one register more, or\n"
+      "                      with a read reply\n"
+      "  --mb-cut-exception N the next N writes are refused with an exception\n"
+      "                      reply cut before its code\n"
       "  (--ignore N leaves the next N Modbus requests unanswered too)\n"
       "  --help              show this text\n"
       "  --version           show the version\n";
 }
 
-bool ParseOptions(int argc, char** argv, SimOptions* o, std::string* error) {
+namespace {
+
+// getopt_long's codes for the long options; -h is the one short option.
+enum OptionId : int {
+  kHelp = 'h',
+  kVersion = 256, kInstant, kSplit, kVerbose, kProtocol, kLink, kVtm, kActual, kSet, kSetInput,
+  kDescription, kPortNumber, kCheck, kBaud, kParity, kLog, kBusy, kNak, kIgnore, kFaultEvery,
+  kGarbage, kErrorReply, kHalfLine, kAddress, kTcpHost, kTcpPort, kMbException, kMbLowerCase,
+  kMbOtherAddress, kMbBadCheck, kMbStale, kMbClose, kMbReset,
+  kMbEchoRegister, kMbEchoCount, kMbEchoFunction, kMbCutException,
+};
+
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"fast", no_argument, nullptr, kInstant},
+    {"instant", no_argument, nullptr, kInstant},
+    {"split", required_argument, nullptr, kSplit},
+    {"verbose", no_argument, nullptr, kVerbose},
+    {"protocol", required_argument, nullptr, kProtocol},
+    {"link", required_argument, nullptr, kLink},
+    {"vtm", required_argument, nullptr, kVtm},
+    {"actual", required_argument, nullptr, kActual},
+    {"set", required_argument, nullptr, kSet},
+    {"set-input", required_argument, nullptr, kSetInput},
+    {"description", required_argument, nullptr, kDescription},
+    {"port-number", required_argument, nullptr, kPortNumber},
+    {"check", required_argument, nullptr, kCheck},
+    {"baud", required_argument, nullptr, kBaud},
+    {"parity", required_argument, nullptr, kParity},
+    {"log", required_argument, nullptr, kLog},
+    {"busy", required_argument, nullptr, kBusy},
+    {"nak", required_argument, nullptr, kNak},
+    {"ignore", required_argument, nullptr, kIgnore},
+    {"fault-every", required_argument, nullptr, kFaultEvery},
+    {"garbage", required_argument, nullptr, kGarbage},
+    {"error-reply", required_argument, nullptr, kErrorReply},
+    {"half-line", required_argument, nullptr, kHalfLine},
+    {"address", required_argument, nullptr, kAddress},
+    {"tcp-host", required_argument, nullptr, kTcpHost},
+    {"tcp-port", required_argument, nullptr, kTcpPort},
+    {"mb-exception", required_argument, nullptr, kMbException},
+    {"mb-lower-case", no_argument, nullptr, kMbLowerCase},
+    {"mb-other-address", required_argument, nullptr, kMbOtherAddress},
+    {"mb-bad-check", required_argument, nullptr, kMbBadCheck},
+    {"mb-stale", required_argument, nullptr, kMbStale},
+    {"mb-close", required_argument, nullptr, kMbClose},
+    {"mb-reset", required_argument, nullptr, kMbReset},
+    {"mb-echo-register", required_argument, nullptr, kMbEchoRegister},
+    {"mb-echo-count", required_argument, nullptr, kMbEchoCount},
+    {"mb-echo-function", required_argument, nullptr, kMbEchoFunction},
+    {"mb-cut-exception", required_argument, nullptr, kMbCutException},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string OptionName(int id) {
+  for (const option& o : kLongOptions)
+    if (o.name && o.val == id) return std::string("--") + o.name;
+  return std::string("-") + static_cast<char>(id);
+}
+
+std::string Unknown(std::string_view word) {
+  std::string text = "unknown option '";
+  text += word;
+  text += "' (try --help)";
+  return text;
+}
+
+// One option and its value (null when the command line ended before it);
+// false with *error set when the value is missing or wrong.
+bool Apply(int id, const char* value, SimOptions* o, std::string* error) {
   auto bad = [&](const std::string& text) {
-    if (error) *error = text;
+    *error = text;
     return false;
   };
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool has_value = false;
-    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      has_value = true;
-    }
-    auto next = [&](std::string* out) {
-      if (has_value) {
-        *out = value;
-        return true;
-      }
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
+  const std::string v = value ? value : "";
+  auto count = [&](int* out) {
+    long n = 0;
+    if (!value || !ParseNumber(v, 0, 1000000, &n)) return false;
+    *out = static_cast<int>(n);
+    return true;
+  };
+  long n = 0;
+  switch (id) {
+    case kHelp: o->help = true; return true;
+    case kVersion: o->version = true; return true;
+    case kInstant: o->pacing.fast = true; return true;
+    case kVerbose: o->verbose = true; return true;
+    case kMbLowerCase: o->modbus.lower_case = true; return true;
+    case kSplit:
+      if (!value || !ParseSplit(v, &o->pacing)) return bad("--split: N[:MS], N bytes from 1, MS from 0");
       return true;
-    };
-    auto count = [&](int* out) {
-      std::string v;
-      long n = 0;
-      if (!next(&v) || !ParseNumber(v, 0, 1000000, &n)) return false;
-      *out = static_cast<int>(n);
-      return true;
-    };
-    std::string v;
-    if (arg == "--help" || arg == "-h") {
-      o->help = true;
-    } else if (arg == "--version") {
-      o->version = true;
-    } else if (arg == "--fast" || arg == "--instant") {
-      o->pacing.fast = true;
-    } else if (arg == "--split") {
-      if (!next(&v) || !ParseSplit(v, &o->pacing)) return bad("--split: N[:MS], N bytes from 1, MS from 0");
-    } else if (arg == "--verbose") {
-      o->verbose = true;
-    } else if (arg == "--protocol") {
-      if (!next(&v)) return bad("--protocol needs a name");
+    case kProtocol:
+      if (!value) return bad("--protocol needs a name");
       if (v != "symax" && v != "gateway" && v != "rtu" && v != "ascii" && v != "tcp")
         return bad("unknown protocol '" + v + "' (known: symax, gateway, rtu, ascii, tcp)");
       o->protocol = v;
-    } else if (arg == "--link") {
-      if (!next(&o->link) || o->link.empty()) return bad("--link needs a path");
-    } else if (arg == "--vtm") {
-      if (!next(&o->vtm) || o->vtm.empty()) return bad("--vtm needs a file");
-    } else if (arg == "--actual") {
-      if (!next(&v)) return bad("--actual needs a list");
+      return true;
+    case kLink:
+      if (v.empty()) return bad("--link needs a path");
+      o->link = v;
+      return true;
+    case kVtm:
+      if (v.empty()) return bad("--vtm needs a file");
+      o->vtm = v;
+      return true;
+    case kActual:
+      if (!value) return bad("--actual needs a list");
       o->actual_given = true;
       o->actual_from_intended = v == "intended";
       o->actual.clear();
       if (v != "intended" && v != "none" && (!ParseWords(v, &o->actual) || o->actual.size() > 256))
         return bad("--actual: '" + v + "' is not a list of at most 256 words");
-    } else if (arg == "--set" || arg == "--set-input") {
+      return true;
+    case kSet:
+    case kSetInput: {
       std::pair<int, std::vector<std::uint16_t>> preset;
-      if (!next(&v) || !ParsePreset(v, &preset))
-        return bad(arg + ": expected REG=VALUE[,VALUE...] within registers 1..16384");
-      (arg == "--set" ? o->holding_presets : o->input_presets).push_back(preset);
-    } else if (arg == "--description") {
-      if (!next(&o->description)) return bad("--description needs a text");
-      if (o->description.size() > 20) return bad("--description: at most 20 characters");
-    } else if (arg == "--port-number") {
-      long n = 0;
-      if (!next(&v) || !ParseNumber(v, 0, 9, &n)) return bad("--port-number: 0 to 9");
+      if (!value || !ParsePreset(v, &preset))
+        return bad(OptionName(id) + ": expected REG=VALUE[,VALUE...] within registers 1..16384");
+      (id == kSet ? o->holding_presets : o->input_presets).push_back(preset);
+      return true;
+    }
+    case kDescription:
+      if (!value) return bad("--description needs a text");
+      if (v.size() > 20) return bad("--description: at most 20 characters");
+      o->description = v;
+      return true;
+    case kPortNumber:
+      if (!value || !ParseNumber(v, 0, 9, &n)) return bad("--port-number: 0 to 9");
       o->port_number = static_cast<int>(n);
-    } else if (arg == "--check") {
-      if (!next(&v)) return bad("--check needs bcc or crc");
+      return true;
+    case kCheck:
+      if (!value) return bad("--check needs bcc or crc");
       if (v == "bcc") o->check = symax::CheckMode::Bcc;
       else if (v == "crc") o->check = symax::CheckMode::Crc;
       else return bad("--check: bcc or crc, not '" + v + "'");
-    } else if (arg == "--baud") {
-      long n = 0;
-      if (!next(&v) || !ParseNumber(v, 50, 4000000, &n)) return bad("--baud: a rate from 50 up");
+      return true;
+    case kBaud:
+      if (!value || !ParseNumber(v, 50, 4000000, &n)) return bad("--baud: a rate from 50 up");
       o->pacing.baud = static_cast<int>(n);
-    } else if (arg == "--parity") {
-      if (!next(&v)) return bad("--parity needs even, odd or none");
+      return true;
+    case kParity:
+      if (!value) return bad("--parity needs even, odd or none");
       if (v == "none") o->pacing.bits_per_char = 10;
       else if (v == "even" || v == "odd") o->pacing.bits_per_char = 11;
       else return bad("--parity: even, odd or none, not '" + v + "'");
-    } else if (arg == "--log") {
-      if (!next(&o->log) || o->log.empty()) return bad("--log needs a file (- for standard error)");
-    } else if (arg == "--busy") {
-      if (!count(&o->faults.busy)) return bad("--busy needs a count");
-    } else if (arg == "--nak") {
-      if (!count(&o->faults.nak)) return bad("--nak needs a count");
-    } else if (arg == "--ignore") {
-      if (!count(&o->faults.ignore)) return bad("--ignore needs a count");
-    } else if (arg == "--fault-every") {
-      const bool ok = next(&v) && [&] {
-        const std::size_t colon = v.find(':');
-        long every = 0, burst = 1;
-        if (!ParseNumber(v.substr(0, colon), 1, 1000000000, &every)) return false;
-        if (colon != std::string::npos && !ParseNumber(v.substr(colon + 1), 1, 1000, &burst)) return false;
-        o->faults.every = static_cast<int>(every);
-        o->faults.burst = static_cast<int>(burst);
-        return true;
-      }();
-      if (!ok) return bad("--fault-every: N or N:K, N from 1, K 1 to 1000");
-    } else if (arg == "--garbage") {
-      if (!count(&o->gateway_faults.garbage)) return bad("--garbage needs a count");
-    } else if (arg == "--error-reply") {
-      if (!count(&o->gateway_faults.error)) return bad("--error-reply needs a count");
-    } else if (arg == "--half-line") {
-      if (!count(&o->gateway_faults.half)) return bad("--half-line needs a count");
-    } else if (arg == "--address") {
-      long n = 0;
-      if (!next(&v) || !ParseNumber(v, 0, 255, &n)) return bad("--address: 0 to 255");
-      o->modbus.address = static_cast<int>(n);
-    } else if (arg == "--tcp-host") {
-      if (!next(&o->modbus.tcp_host) || o->modbus.tcp_host.empty()) return bad("--tcp-host needs an address");
-    } else if (arg == "--tcp-port") {
-      long n = 0;
-      if (!next(&v) || !ParseNumber(v, 0, 65535, &n)) return bad("--tcp-port: 0 to 65535");
-      o->modbus.tcp_port = static_cast<int>(n);
-    } else if (arg == "--mb-exception") {
-      long n = 0;
-      if (!next(&v) || !ParseNumber(v, 1, 255, &n)) return bad("--mb-exception: a code from 1 to 255");
-      o->modbus.exception = static_cast<int>(n);
-    } else if (arg == "--mb-lower-case") {
-      o->modbus.lower_case = true;
-    } else if (arg == "--mb-other-address" || arg == "--mb-bad-check" || arg == "--mb-stale" ||
-               arg == "--mb-close" || arg == "--mb-reset") {
-      int* target = arg == "--mb-other-address" ? &o->modbus.other_address
-                    : arg == "--mb-bad-check"   ? &o->modbus.bad_check
-                    : arg == "--mb-stale"       ? &o->modbus.stale
-                    : arg == "--mb-close"       ? &o->modbus.close
-                                                : &o->modbus.reset;
-      if (!count(target)) return bad(arg + " needs a count");
-    } else {
-      return bad("unknown option '" + std::string(argv[i]) + "' (try --help)");
+      return true;
+    case kLog:
+      if (v.empty()) return bad("--log needs a file (- for standard error)");
+      o->log = v;
+      return true;
+    case kFaultEvery: {
+      const std::size_t colon = v.find(':');
+      long every = 0, burst = 1;
+      if (!value || !ParseNumber(v.substr(0, colon), 1, 1000000000, &every) ||
+          (colon != std::string::npos && !ParseNumber(v.substr(colon + 1), 1, 1000, &burst)))
+        return bad("--fault-every: N or N:K, N from 1, K 1 to 1000");
+      o->faults.every = static_cast<int>(every);
+      o->faults.burst = static_cast<int>(burst);
+      return true;
     }
+    case kAddress:
+      if (!value || !ParseNumber(v, 0, 255, &n)) return bad("--address: 0 to 255");
+      o->modbus.address = static_cast<int>(n);
+      return true;
+    case kTcpHost:
+      if (v.empty()) return bad("--tcp-host needs an address");
+      o->modbus.tcp_host = v;
+      return true;
+    case kTcpPort:
+      if (!value || !ParseNumber(v, 0, 65535, &n)) return bad("--tcp-port: 0 to 65535");
+      o->modbus.tcp_port = static_cast<int>(n);
+      return true;
+    case kMbException:
+      if (!value || !ParseNumber(v, 1, 255, &n)) return bad("--mb-exception: a code from 1 to 255");
+      o->modbus.exception = static_cast<int>(n);
+      return true;
+  }
+  // The rest take a count of frames or replies to spoil.
+  int* target = id == kBusy              ? &o->faults.busy
+                : id == kNak             ? &o->faults.nak
+                : id == kIgnore          ? &o->faults.ignore
+                : id == kGarbage         ? &o->gateway_faults.garbage
+                : id == kErrorReply      ? &o->gateway_faults.error
+                : id == kHalfLine        ? &o->gateway_faults.half
+                : id == kMbOtherAddress  ? &o->modbus.other_address
+                : id == kMbBadCheck      ? &o->modbus.bad_check
+                : id == kMbStale         ? &o->modbus.stale
+                : id == kMbClose         ? &o->modbus.close
+                : id == kMbReset         ? &o->modbus.reset
+                : id == kMbEchoRegister  ? &o->modbus.echo_register
+                : id == kMbEchoCount     ? &o->modbus.echo_count
+                : id == kMbEchoFunction  ? &o->modbus.echo_function
+                : id == kMbCutException  ? &o->modbus.cut_exception
+                                         : nullptr;
+  if (!target || !count(target)) return bad(OptionName(id) + " needs a count");
+  return true;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, SimOptions* o, std::string* error) {
+  std::string scratch;
+  if (!error) error = &scratch;
+  // getopt keeps its place in globals: start from the first argument on
+  // every call (0 also resets GNU getopt's inner state), say nothing on
+  // its own, stop at the first word that is not an option ("+") and tell
+  // a missing value (":") from an unknown option ("?").
+  optind = 0;
+  opterr = 0;
+  int id;
+  while ((id = getopt_long(argc, argv, "+:h", kLongOptions, nullptr)) != -1) {
+    if (id == ':') {
+      // A value-taking option at the end of the line: its own message.
+      Apply(optopt, nullptr, o, error);
+      return false;
+    }
+    if (id == '?') {
+      const std::string word = argv[optind - 1];
+      if (word.rfind("--", 0) != 0)
+        *error = Unknown(OptionName(optopt));
+      else if (optopt)
+        *error = OptionName(optopt) + " takes no value";
+      else
+        *error = Unknown(word.substr(0, word.find('=')));
+      return false;
+    }
+    if (!Apply(id, optarg, o, error)) return false;
+  }
+  if (optind < argc) {
+    *error = Unknown(argv[optind]);
+    return false;
   }
   return true;
 }

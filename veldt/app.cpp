@@ -16,6 +16,7 @@
 #include "veldt/recent_files.h"
 #include "veldt/terminal/terminal_run.h"
 #include "veldt/version.h"
+#include "vant_version.h"
 
 namespace veldt {
 
@@ -47,7 +48,9 @@ bool HaveDisplay() {
 }
 
 std::string VersionText() {
-  return std::string("veldt (") + kProductTitle + ") version " + kVersionDate + "\n";
+  // The project's version first, as the other programs print theirs; the
+  // product's own version date follows, as the About box shows it.
+  return std::string("veldt ") + VANT_VERSION + " (" + kProductTitle + ", version " + kVersionDate + ")\n";
 }
 
 std::string UsageText() {

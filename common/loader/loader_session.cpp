@@ -109,6 +109,7 @@ bool LoaderSession::OpenLoaderPort(int baud, bool quiet) {
   port_failed_ = false;
   std::string why;
   port_ = serial::SerialPort::Open(options_.port, &why);
+  open_refused_ = !port_;
   if (!port_) {
     if (!quiet) {
       // The box keeps its familiar text; the log says what Linux said
@@ -263,7 +264,12 @@ bool LoaderSession::QueryModule(const std::string& command, const char* label,
 
 bool LoaderSession::FindLoader(bool quiet) {
   for (int rate : kLoaderRates) {
-    if (!OpenLoaderPort(rate, quiet)) continue;
+    if (!OpenLoaderPort(rate, quiet)) {
+      // A device that does not open (missing, busy, no access) opens at no
+      // other rate either: one report, not one for each rate.
+      if (open_refused_) break;
+      continue;
+    }
     if (QueryModule(":N\r", nullptr, 500) && IsTypeName(reply_)) return true;
     if (port_failed_ || Cancelled()) break;
   }

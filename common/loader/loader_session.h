@@ -62,7 +62,8 @@ class LoaderSession {
 
   // Tries 19200, 38400 and 57600 with ":N\r"; true with the port open at the
   // first rate whose reply passes IsTypeName, else false with the port
-  // closed. Cancel stops the search after the attempt under way.
+  // closed. Cancel stops the search after the attempt under way; a port
+  // that cannot be opened stops it at once, reported once.
   bool FindLoader(bool quiet);
 
   // Asks the loader for 57600, then 38400, and follows it if it answers at
@@ -134,6 +135,7 @@ class LoaderSession {
   std::unique_ptr<serial::SerialPort> port_;
   bool fast_ = false;
   bool port_failed_ = false;
+  bool open_refused_ = false;  // the last OpenLoaderPort found no device to open
   std::string reply_;
   ExchangeStyle style_;
 };

@@ -1,4 +1,5 @@
-# cmake -DBINARY_DIR=... -DCPACK=... -DWORK_DIR=... -DEXPECTED=a;b -P check_package.cmake
+# cmake -DBINARY_DIR=... -DCPACK=... -DWORK_DIR=... -DEXPECTED=a;b
+#       -P check_package.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 
 function(run)
@@ -44,5 +45,32 @@ run(dpkg-deb --field ${debs} Depends)
 if(NOT run_output MATCHES "libncurses")
   message(FATAL_ERROR "the package does not depend on ncurses: ${run_output}")
 endif()
-message(STATUS "package ${debs}:\n${listing}Depends: ${run_output}")
+set(depends "${run_output}")
+
+# 3. Debian's own checks find no error and no warning. The two tags let
+#    through judge the maintainer's address, which the packager sets
+#    (VANT_MAINTAINER).
+foreach(tool lintian desktop-file-validate dpkg-parsechangelog)
+  find_program(found_${tool} ${tool})
+  if(NOT found_${tool})
+    message(FATAL_ERROR "${tool} is missing: run scripts/install-deps")
+  endif()
+endforeach()
+run(${found_lintian} --fail-on error,warning
+    --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog ${debs})
+set(lintian_says "${run_output}")
+if(EXISTS ${WORK_DIR}/prefix/share/applications/veldt.desktop)
+  run(${found_desktop-file-validate} ${WORK_DIR}/prefix/share/applications/veldt.desktop)
+endif()
+
+# 4. The changelog's latest entry is this version.
+run(${found_dpkg-parsechangelog} -l ${BINARY_DIR}/packaging/changelog -S Version)
+string(STRIP "${run_output}" logged)
+run(dpkg-deb --field ${debs} Version)
+string(STRIP "${run_output}" packaged)
+if(NOT logged STREQUAL packaged)
+  message(FATAL_ERROR "packaging/changelog's latest entry is ${logged}, the package is ${packaged}")
+endif()
+
+message(STATUS "package ${debs}:\n${listing}Depends: ${depends}\nlintian: ${lintian_says}")
 file(REMOVE_RECURSE ${WORK_DIR})

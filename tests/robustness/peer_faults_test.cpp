@@ -116,8 +116,9 @@ TEST_P(PeerFaultsTest, EndsWithItsTextAndTheNextRequestWorks) {
   EXPECT_EQ(Read(v), 0);
   EXPECT_TRUE(SaysOneOf(LinkLastError(link_), c.text)) << LinkLastError(link_);
   // The serial links give the kind beside the text.
-  if (std::string(c.protocol) != "tcp")
+  if (std::string(c.protocol) != "tcp") {
     EXPECT_EQ(LinkLastFailure(link_), c.fault == Fault::kVanish ? LinkFailure::kPortGone : LinkFailure::kTimeout);
+  }
   if (c.fault == Fault::kVanish) StartModule(false);  // plugged in again under the same name
   v[1] = 0;
   EXPECT_NE(Read(v), 0) << LinkLastError(link_);

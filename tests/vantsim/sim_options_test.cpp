@@ -50,7 +50,8 @@ TEST(SimOptions, ModbusServerAndFaults) {
   SimOptions o;
   ASSERT_TRUE(Parse({"--protocol", "tcp", "--tcp-host", "::1", "--tcp-port", "5020", "--address", "7",
                      "--mb-exception", "11", "--mb-other-address", "1", "--mb-bad-check", "2", "--mb-lower-case",
-                     "--mb-stale", "3", "--mb-close", "4", "--mb-reset=5"},
+                     "--mb-stale", "3", "--mb-close", "4", "--mb-reset=5", "--mb-echo-register", "6",
+                     "--mb-echo-count", "7", "--mb-echo-function", "8", "--mb-cut-exception", "9"},
                     &o));
   EXPECT_EQ(o.protocol, "tcp");
   EXPECT_EQ(o.modbus.tcp_host, "::1");
@@ -63,6 +64,10 @@ TEST(SimOptions, ModbusServerAndFaults) {
   EXPECT_EQ(o.modbus.stale, 3);
   EXPECT_EQ(o.modbus.close, 4);
   EXPECT_EQ(o.modbus.reset, 5);
+  EXPECT_EQ(o.modbus.echo_register, 6);
+  EXPECT_EQ(o.modbus.echo_count, 7);
+  EXPECT_EQ(o.modbus.echo_function, 8);
+  EXPECT_EQ(o.modbus.cut_exception, 9);
 }
 
 TEST(SimOptions, PeriodicFaults) {
@@ -89,6 +94,41 @@ TEST(SimOptions, RefusesBadArguments) {
     std::string error;
     EXPECT_FALSE(Parse(args, &o, &error)) << args[0];
     EXPECT_FALSE(error.empty());
+  }
+}
+
+// The conventions of getopt_long: "--name=value" or "--name value", a
+// unique prefix for the name, "--" ending the options; a value that is
+// missing or not wanted, and any word that is not an option, are refused
+// with the word named.
+TEST(SimOptions, CommandLineConventions) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--proto=tcp", "--tcp-p", "5020", "-h", "--description=", "--"}, &o, &error)) << error;
+  EXPECT_EQ(o.protocol, "tcp");
+  EXPECT_EQ(o.modbus.tcp_port, 5020);
+  EXPECT_TRUE(o.help);
+  EXPECT_EQ(o.description, "");
+
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{"--link"}, "--link needs a path"},
+      {{"--verbose", "--busy"}, "--busy needs a count"},
+      {{"--verbose=1"}, "--verbose takes no value"},
+      {{"--frobnicate=1"}, "unknown option '--frobnicate' (try --help)"},
+      {{"-x"}, "unknown option '-x' (try --help)"},
+      {{"--mb", "1"}, "unknown option '--mb' (try --help)"},  // more than one --mb-... name
+      {{"--verbose", "stray"}, "unknown option 'stray' (try --help)"},
+      {{"--", "--verbose"}, "unknown option '--verbose' (try --help)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    SimOptions r;
+    std::string message;
+    EXPECT_FALSE(Parse(c.args, &r, &message));
+    EXPECT_EQ(message, c.error);
   }
 }
 

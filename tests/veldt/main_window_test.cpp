@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -234,6 +235,14 @@ TEST_F(MainWindowTest, BrowseFillsTheFileBoxThenQueries) {
   QString title;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
+    // The dialog reads its folders on a thread of its own; an accept that
+    // comes before the folder of the file is read can meet Qt's "file not
+    // found" box, whose loop nobody would ever end. Close it and try again.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        QMetaObject::invokeMethod(box, "reject");
+        return;
+      }
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
         title = d->windowTitle();

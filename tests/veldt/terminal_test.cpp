@@ -267,6 +267,20 @@ TEST_F(Headless, DownloadsAndKeepsTheCommandLineAsSettings) {
   EXPECT_NE(out.find("Block erase failed."), std::string::npos) << out;
 }
 
+// A port that cannot be opened is reported once, not once for each rate the
+// loader is looked for at, and the run ends there.
+TEST_F(Headless, PortThatDoesNotOpenIsReportedOnce) {
+  veldt_test::TempDir dir;
+  std::string image = dir.Write("fw.vld", veldt_test::FirmwareImage("VNT IBS MASTER", "02Jan14", 1100));
+  std::string out, err;
+  EXPECT_EQ(Run({image, "/dev/vant-no-such-port", "-P"}, &out, &err), 1);
+  const std::string text = "Can't open COM port \"/dev/vant-no-such-port\"";
+  const std::size_t first = err.find(text);
+  ASSERT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find(text, first + 1), std::string::npos) << err;
+  EXPECT_EQ(out.find("Can't open"), std::string::npos) << out;
+}
+
 TEST_F(Headless, CpldStreamPlayedToItsEndExitsZero) {
   veldt_test::TempDir dir;
   std::vector<uint8_t> cpld(48, 0);

@@ -109,7 +109,10 @@ std::string GatewayServer::Execute(const std::string& command) {
   if (op == "A" || op == "a") {
     if (n.size() > 8) return Refusal(kMalformed);
     route_.clear();
-    for (unsigned long d : n) route_ += (route_.empty() ? "" : ",") + std::to_string(d);
+    for (unsigned long d : n) {
+      if (!route_.empty()) route_ += ',';
+      route_ += std::to_string(d);
+    }
     if (log_) log_->Event("route " + (route_.empty() ? std::string("none") : route_));
     return kEnd;
   }
@@ -142,7 +145,10 @@ std::string GatewayServer::Read(int first, int count) {
   if (log_) log_->Request(line);
   if (rc != kRegOk) return Refusal(rc);
   std::string s;
-  for (std::size_t i = 0; i < values.size(); ++i) s += (i ? " " : "") + std::to_string(values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) s += ' ';
+    s += std::to_string(values[i]);
+  }
   return s + kEnd;
 }
 

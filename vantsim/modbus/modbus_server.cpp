@@ -108,4 +108,34 @@ Bytes ModbusServer::Handle(const Bytes& q, int forced_exception) {
   return reply;
 }
 
+Bytes ModbusServer::Answer(const Bytes& q, Options& o) {
+  const bool write = !q.empty() && (q[0] == 0x10 || q[0] == 0x15);
+  if (write && Take(o.cut_exception)) {
+    if (log_) log_->Event("fault: exception without its code");
+    Bytes reply = Handle(q, kDeviceFailure);
+    reply.resize(1);
+    return reply;
+  }
+  Bytes reply = Handle(q, o.exception);
+  if (!write || reply.empty() || (reply[0] & 0x80)) return reply;
+  // Where the register and count sit in the echo of each write.
+  const std::size_t at = q[0] == 0x15 ? 5 : 1;
+  auto bump = [&](std::size_t where) {
+    const unsigned v = (Word(reply, where) + 1) & 0xFFFF;
+    reply[where] = static_cast<std::uint8_t>(v >> 8);
+    reply[where + 1] = static_cast<std::uint8_t>(v);
+  };
+  if (reply.size() >= at + 4 && Take(o.echo_register)) {
+    if (log_) log_->Event("fault: echo of the next register");
+    bump(at);
+  } else if (reply.size() >= at + 4 && Take(o.echo_count)) {
+    if (log_) log_->Event("fault: echo of one register more");
+    bump(at + 2);
+  } else if (Take(o.echo_function)) {
+    if (log_) log_->Event("fault: read reply to a write");
+    reply = {0x03, 0x02, 0x12, 0x34};
+  }
+  return reply;
+}
+
 }  // namespace vantsim::modbus

@@ -33,6 +33,13 @@ struct Options {
   int stale = 0;          // TCP: a reply for an older transaction first
   int close = 0;          // TCP: half the reply, then close
   int reset = 0;          // TCP: half the reply, then reset
+  // Write replies (functions 16 and 21) that prove the wrong write, as a
+  // late reply to another write would, for the next n writes. The write is
+  // carried out, except where the reply says it was refused.
+  int echo_register = 0;  // the echo names the next register
+  int echo_count = 0;     // the echo names one register more
+  int echo_function = 0;  // a read reply (function 3) comes instead
+  int cut_exception = 0;  // exception 4 cut before its code (not carried out)
 };
 
 // Takes one from a fault count; true when the fault applies now.
@@ -47,6 +54,10 @@ class ModbusServer {
   ModbusServer(RegisterImage& image, RequestLog* log) : image_(image), log_(log) {}
   // The reply PDU to a request PDU (function code onward).
   Bytes Handle(const Bytes& request, int forced_exception = 0);
+  // Handle with the faults of options that are due (its counts are taken):
+  // the forced exception and the wrong write replies. Every transport
+  // answers through this.
+  Bytes Answer(const Bytes& request, Options& options);
 
  private:
   RegisterImage& image_;

@@ -106,7 +106,7 @@ void SerialSlave::Frame(const Bytes& adu) {
   }
   Bytes pdu(adu.begin() + 1, adu.end());
   Bytes reply = {static_cast<std::uint8_t>(Take(options_.other_address) ? address + 1 : address)};
-  const Bytes body = server_.Handle(pdu, options_.exception);
+  const Bytes body = server_.Answer(pdu, options_);
   reply.insert(reply.end(), body.begin(), body.end());
   const bool damage = Take(options_.bad_check);
   if (!ascii_) {

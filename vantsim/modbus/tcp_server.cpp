@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,9 +36,15 @@ Got ReadExactly(int fd, int stop_fd, std::uint8_t* out, std::size_t n) {
 
 Bytes Mbap(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu) {
   const std::size_t length = pdu.size() + 1;
-  Bytes f = {static_cast<std::uint8_t>(transaction >> 8), static_cast<std::uint8_t>(transaction), 0, 0,
-             static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), unit};
-  f.insert(f.end(), pdu.begin(), pdu.end());
+  // Sized once for the whole frame: growing a seven-byte vector by the PDU
+  // makes the optimiser see a copy past its end.
+  Bytes f(7 + pdu.size());
+  f[0] = static_cast<std::uint8_t>(transaction >> 8);
+  f[1] = static_cast<std::uint8_t>(transaction);
+  f[4] = static_cast<std::uint8_t>(length >> 8);
+  f[5] = static_cast<std::uint8_t>(length);
+  f[6] = unit;
+  std::copy(pdu.begin(), pdu.end(), f.begin() + 7);
   return f;
 }
 
@@ -125,7 +132,7 @@ bool TcpServer::Serve(int fd, int stop_fd) {
       continue;
     }
     const std::uint8_t reply_unit = static_cast<std::uint8_t>(Take(options_.other_address) ? unit + 1 : unit);
-    const Bytes reply = Mbap(transaction, reply_unit, server_.Handle(pdu, options_.exception));
+    const Bytes reply = Mbap(transaction, reply_unit, server_.Answer(pdu, options_));
     if (Take(options_.stale))
       SendAll(fd, Mbap(static_cast<std::uint16_t>(transaction - 1), unit, {0x03, 0x02, 0xDE, 0xAD}));
     const bool reset = Take(options_.reset);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vantsw/comm/setup/link_setup.h"
+#include "vantsw/config/poll_pause.h"
 #include "vantsw/ui/forms/fields.h"
 #include "vantsw/ui/popup.h"
 #include "vantsw/ui/screen.h"
@@ -53,6 +54,14 @@ constexpr Row kPageOne[] = {
     {22, "Module Protection Enable", 1807},
     {23, "'Need Test'", 1819},
 };
+
+// A key typed at the console or queued; a typed one is queued for GetKey.
+bool KeyTyped() {
+  if (KeysQueued() > 0) return true;
+  const int key = ReadKey(0);
+  if (key != 0) StuffKey(key);
+  return key != 0;
+}
 
 class StatisticsView {
  public:
@@ -183,7 +192,12 @@ void StatisticsView::Run() {
     }
     ShowLinkState(ok);
 
-    const int key = GetKey(0);
+    int key = GetKey(0);
+    if (key == 0 && !Link()) {
+      key = GetKey(-1);  // nothing to poll until F9 makes a link
+    } else if (key == 0 && !ok && PauseForKey(kPollPauseAfterFailure, KeyTyped)) {
+      key = GetKey(0);  // a link that fails at once is not asked again at once
+    }
     if (key == 0) continue;
     switch (key) {
       case kKeyPageDown:

@@ -6,11 +6,10 @@
 
 #include <string>
 
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
+#include "vantsw/shell/script_link.h"
 
 // Module configuration into the configuration file `out`.
 int ScriptFetch(const std::string& setup_file, const std::string& out);
-// The configuration file `in` into the module.
-int ScriptSend(const std::string& setup_file, const std::string& in);
+// The configuration file `in` into the module, which must identify as a
+// VANT unless `force` is set.
+int ScriptSend(const std::string& setup_file, const std::string& in, bool force = false);

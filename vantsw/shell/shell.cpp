@@ -33,7 +33,8 @@ int RunShell(Console* console, int argc, const char* const* argv) {
         tooLong = true;
         break;
       }
-      StuffKey(static_cast<unsigned char>(key));
+      // Each byte is a one-byte key code: /F1 makes F1's code 0x91.
+      StuffKey(KeyFromCode(static_cast<unsigned char>(key)));
     }
   }
   if (shell.readSetupAndConnect) shell.readSetupAndConnect();

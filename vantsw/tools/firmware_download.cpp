@@ -104,21 +104,28 @@ std::string DataRecord(const char* letters, unsigned long address, const uint8_t
 }
 
 // Steps 4 to 13, on an open port. Returns when the download ends, however.
+// The loader's exchanges wait on the line without reading keys, so the
+// popup's lines are put on the terminal before each one: at once before the
+// slow ones (a query, the key, the erase, the checksum), at most 20 times a
+// second before the data records, which follow each other every few ms.
 void Download(loader::LoaderSession& session, const std::string& path) {
   loader::ImageFile file;
   if (!CheckImage(path, &file)) return;
   const loader::ImageHeader& header = file.Header();
   const bool needsKey = loader::ImageNeedsKey(file) == loader::KeyCheck::NeedsKey;
 
+  UpdateScreen();
   if (!session.QueryModule(":N\r", "Connected card is type ", 500)) return;
   if (!loader::CheckModuleType(header, session.Reply())) {
     ErrorMessage("This file is for card type %s and is not compatible with this card.",
                  header.module_type.c_str());
     return;
   }
+  UpdateScreen();
   if (!session.QueryModule(":R\r", "Current revision ", 500)) return;
   DownloadLine(kDownloadSecondRow, "File revision \"" + header.revision + "\"");
 
+  UpdateScreen();
   int status = session.SendCommand(":K0\r", kKeyTimeoutMs);
   if (status != 0) {
     ErrorWindow("Unable to set key");
@@ -126,6 +133,7 @@ void Download(loader::LoaderSession& session, const std::string& path) {
     return;
   }
   DownloadLine(kDownloadFirstRow, "Erasing...");
+  UpdateScreen();
   status = session.SendCommand(":E\r", kEraseTimeoutMs);
   if (status != 0) {
     DownloadLine(kDownloadSecondRow, "Unable to erase", kStyleAlert);
@@ -151,6 +159,7 @@ void Download(loader::LoaderSession& session, const std::string& path) {
       }
       std::snprintf(text, sizeof text, "Programming %06lX ", address);
       DownloadLine(kDownloadSecondRow, text);
+      UpdateScreenIfDue();
       status = session.SendCommand(DataRecord(needsKey ? "W" : "Z42", address, data, n), kRecordTimeoutMs);
       if (status != 0) {
         DownloadLine(kDownloadSecondRow, "Unable to write", kStyleAlert);
@@ -163,6 +172,7 @@ void Download(loader::LoaderSession& session, const std::string& path) {
   }
   file.Close();
 
+  UpdateScreen();
   if (!session.QueryModule(":C\r", "Downloaded firmware checksum ", 500)) return;
   if (session.Reply() == "00000000") {
     DownloadLine(kDownloadFirstRow, "VANT card programmed successfully.");

@@ -3,10 +3,12 @@
 // idle routine raises while a read waits.
 #include "vantsw/tools/register_viewer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "vantsw/comm/setup/link_setup.h"
+#include "vantsw/config/poll_pause.h"
 #include "vantsw/tools/register_viewer_state.h"
 #include "vantsw/ui/error_window.h"
 #include "vantsw/ui/forms/edit_line.h"
@@ -32,6 +34,9 @@ void DrawFrame() {
   PutText("F9", 11, 60, 0, ' ', kStyleBright);
 }
 
+// An entry is open: the help must leave it open, with nothing confirmed.
+bool entry_open = false;
+
 void ShowHelp(int, int) {
   Popup* popup = PopupOpen(6, 38, 22, 79, "REGISTER VIEWER HELP");
   static const struct {
@@ -56,7 +61,9 @@ void ShowHelp(int, int) {
   // it is taken here, not handled by the viewer afterwards.
   WaitKey();
   Setup().key_pending = 0;
-  StuffKey(kKeyEnter);  // the viewer refreshes at once
+  // The viewer refreshes at once; inside an entry an Enter would confirm
+  // whatever stood in the field, so the entry simply goes on.
+  if (!entry_open) StuffKey(kKeyEnter);
   PopupClose(&popup);
 }
 
@@ -87,6 +94,10 @@ class Viewer {
   void ApplyOptions(int priority);
   bool Read(int first, int count, std::uint16_t* values);
   bool Write(int reg, std::uint16_t value);
+  // The value of reg from the last read, when that read succeeded and
+  // covered it.
+  bool ReadValue(int reg, std::uint16_t* value) const;
+  void WriteTyped(int reg, std::uint16_t value);
   // One pass: false when polling stops (a key is pending).
   bool Poll();
   void DrawLabel(int row);
@@ -96,6 +107,8 @@ class Viewer {
   // The key after polling; false when the viewer ends.
   bool HandleKey();
   int Entry(int key);
+  int TextEntry(int key);
+  int BinaryEntry(int key);
   bool Command(int key);
   void Refit();
 
@@ -104,6 +117,9 @@ class Viewer {
   ViewerPosition pos_;
   int shown_size_ = 0;
   std::uint16_t values_[kViewerMaxRows] = {};
+  int values_first_ = 0;  // register of values_[0]; 0 when the last read failed
+  int values_count_ = 0;
+  bool hold_status_ = false;  // a failed write's text stays until the next key
   std::uint16_t status_[kViewerMaxRows] = {};
   bool status_ok_ = false;
   bool ending_ = false;
@@ -122,6 +138,25 @@ bool Viewer::Read(int first, int count, std::uint16_t* values) {
 bool Viewer::Write(int reg, std::uint16_t value) {
   if (settings_.input_set) return LinkWriteInputRegisters(Link(), reg, 1, &value) != 0;
   return LinkWriteRegisters(Link(), reg, 1, &value) != 0;
+}
+
+bool Viewer::ReadValue(int reg, std::uint16_t* value) const {
+  if (values_first_ == 0 || reg < values_first_ || reg >= values_first_ + values_count_) return false;
+  *value = values_[reg - values_first_];
+  return true;
+}
+
+// What the module holds shows at the next refresh; a write that failed is
+// said in the link's own words, which stay until the next key.
+void Viewer::WriteTyped(int reg, std::uint16_t value) {
+  if (Write(reg, value)) return;
+  // A key typed meanwhile (Esc aborts the wait) is the operator's next
+  // command: the error window must not take it.
+  if (KeyPending())
+    PutText(LinkLastError(Link()), kStatusLineRow, kStatusLineCol, kStatusLineWidth, ' ', kStyleAlert);
+  else
+    ErrorWindow(LinkLastError(Link()));
+  hold_status_ = true;
 }
 
 // Settings follow the record at every pass (F8 acts at once); a smaller
@@ -178,7 +213,9 @@ void Viewer::DrawError() {
 bool Viewer::Poll() {
   Refit();
   SetupState& s = Setup();
-  if (!Read(pos_.first, settings_.size, values_)) {
+  std::uint16_t read[kViewerMaxRows];
+  if (!Read(pos_.first, settings_.size, read)) {
+    values_first_ = 0;  // nothing stale may prefill an entry
     if (KeyPending()) {
       PutText(LinkLastError(Link()), kStatusLineRow, kStatusLineCol, kStatusLineWidth, ' ', kStyleAlert);
       return false;
@@ -186,13 +223,19 @@ bool Viewer::Poll() {
     DrawError();
     if (ErrorWindow(LinkLastError(Link()))) {
       if (settings_.identify && !IdentifyModule("")) ending_ = true;
-      return !ending_;
+      if (ending_) return false;
+      // Without the error window (Trap Errors NO) nothing else slows a
+      // read that fails at once.
+      return !config::PauseForKey(config::kPollPauseAfterFailure, KeyPending);
     }
     s.key_pending = 2;
     StuffKey(kKeyEsc);
     return false;
   }
-  PutText("", kStatusLineRow, kStatusLineCol, kStatusLineWidth, ' ', 0);
+  std::copy(read, read + settings_.size, values_);
+  values_first_ = pos_.first;
+  values_count_ = settings_.size;
+  if (!hold_status_) PutText("", kStatusLineRow, kStatusLineCol, kStatusLineWidth, ' ', 0);
   for (int i = 0; i < settings_.size; ++i) {
     if (KeyPending()) break;
     DrawRow(kViewerTopRow + i);
@@ -210,7 +253,42 @@ bool Viewer::Poll() {
   return true;
 }
 
+namespace {
+
+// Keys that end an entry. Enter and the moves confirm the value typed; Esc
+// takes the entry back; F8 and F9 open other screens and leave it unwritten.
+bool Confirms(int key) {
+  switch (key) {
+    case kKeyEnter: case kKeyDown: case kKeyUp: case kKeyLeft: case kKeyRight:
+    case kKeyPageDown: case kKeyPageUp: case kKeyHome:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The next key of an entry: queued keys first, hot keys dispatched with the
+// cursor's place in the field.
+int NextEntryKey(int position) {
+  for (;;) {
+    int key = TakeQueuedKey();
+    if (key == 0) key = ReadKey(-1);
+    if (!DispatchHotKey(key, position)) return key;
+  }
+}
+
+}  // namespace
+
 int Viewer::Entry(int key) {
+  entry_open = true;
+  const int end = pos_.column == kColBinary ? BinaryEntry(key) : TextEntry(key);
+  entry_open = false;
+  // An entry taken back or refused leaves the row as the module has it.
+  if (values_first_ == pos_.first) DrawRow(pos_.row);
+  return end;
+}
+
+int Viewer::TextEntry(int key) {
   static const struct {
     int col, width;
     const char* accepted;
@@ -222,31 +300,75 @@ int Viewer::Entry(int key) {
       {10, 6, "0-9A-F", "\r\x1b\x8a\x8b\x8c\x8d\xba\xbb\xb1\x98\x99", 0x1A02},
       {16, 6, "0-9", "\r\x1b\x8a\x8b\x8c\x8d\xba\xbb\xb1\x98\x99", 0xA02},
       {24, 6, "-0-9", "\r\x1b\x8a\x8b\x8c\x8d\xba\xbb\xb1\x98\x99", 0xA02},
-      {32, 19, " 01", "\r\x1b\x8a\x8b\xba\xbb\x98\x99", 0x10202},
   };
   const auto& e = kEntries[pos_.column];
   const int reg = pos_.CursorRegister();
+  std::uint16_t read = 0;
+  // The value just read for this register, or nothing at all: a value from
+  // another register or an older read must never be written back.
+  std::string prefill;
+  if (pos_.column == kColRegister || ReadValue(reg, &read)) prefill = EntryText(pos_.column, reg, read);
   char text[32];
-  std::snprintf(text, sizeof text, "%s", EntryText(pos_.column, reg, values_[pos_.row - kViewerTopRow]).c_str());
-  // The typed key is the entry's first key; the binary entry starts on the
-  // leftmost bit, so Home goes before it. Keys typed after it stay behind.
+  std::snprintf(text, sizeof text, "%s", prefill.c_str());
+  // The typed key is the entry's first key. Keys typed after it stay behind.
   int rest[kTypeAheadKeys];
   int n = 0;
   while (int queued = TakeQueuedKey()) rest[n++] = queued;
-  if (pos_.column == kColBinary) StuffKey(kKeyHome);
   StuffKey(key);
   for (int i = 0; i < n; ++i) StuffKey(rest[i]);
-  const int end = EditLine(text, pos_.row, e.col, e.width, ' ', e.accepted, e.exits, e.flags);
-  if (pos_.column == kColRegister) {
-    long number;
-    if (EntryRegister(text, &number)) GoToRegister(pos_, settings_.size, number);
-  } else {
+  std::uint32_t flags = e.flags;
+  for (;;) {
+    const int end = EditLine(text, pos_.row, e.col, e.width, ' ', e.accepted, e.exits, flags);
+    if (end == kKeyEsc) return 0;
+    if (!Confirms(end) || prefill == text) return end;
+    if (pos_.column == kColRegister) {
+      long number;
+      if (EntryRegister(text, &number)) GoToRegister(pos_, settings_.size, number);
+      return end;
+    }
     std::uint16_t value;
-    // What the module holds shows at the next refresh; a refused write
-    // simply leaves the old value there.
-    if (EntryValue(pos_.column, text, &value)) Write(reg, value);
+    switch (ParseEntry(pos_.column, text, &value)) {
+      case EntryParse::kEmpty: return end;
+      case EntryParse::kValue: WriteTyped(reg, value); return end;
+      case EntryParse::kRefused: break;
+    }
+    // Not a value of this column: the entry stays open on what was typed.
+    Beep();
+    flags &= ~kEditReplaceFirst;
   }
-  return end;
+}
+
+int Viewer::BinaryEntry(int key) {
+  constexpr int kCol = 32;
+  const int reg = pos_.CursorRegister();
+  std::uint16_t read;
+  BitEntry bits = ReadValue(reg, &read) ? BitEntry::From(read) : BitEntry{};
+  const std::string before = bits.bits;
+  for (bool first = true;; first = false) {
+    PutText(bits.Text().c_str(), pos_.row, kCol, 19, ' ', kStyleBright);
+    SetCursorPos(pos_.row - 1, kCol - 1 + bits.Offset());
+    ShowCursor();
+    const int k = first ? key : NextEntryKey(bits.Offset());
+    switch (k) {
+      case '0': case '1': bits.Type(static_cast<char>(k)); continue;
+      case ' ': case kKeyRight: bits.Right(); continue;
+      case kKeyLeft: case kKeyBackspace: bits.Left(); continue;
+      case kKeyHome: bits.pos = 0; continue;
+      case kKeyEnd: bits.pos = 15; continue;
+      case kKeyEsc: HideCursor(); return 0;
+      case kKeyF8: case kKeyF9: HideCursor(); return k;
+      case kKeyEnter: case kKeyDown: case kKeyUp: case kKeyPageDown: case kKeyPageUp: break;
+      default: Beep(); continue;
+    }
+    std::uint16_t value;
+    if (bits.bits != before && !bits.Value(&value)) {
+      Beep();  // a bit nobody typed and nobody read
+      continue;
+    }
+    HideCursor();
+    if (bits.bits != before) WriteTyped(reg, value);
+    return k;
+  }
 }
 
 bool Viewer::Command(int key) {
@@ -283,6 +405,10 @@ bool Viewer::Command(int key) {
 
 bool Viewer::HandleKey() {
   int key = GetKey(-1);
+  if (hold_status_) {
+    hold_status_ = false;
+    PutText("", kStatusLineRow, kStatusLineCol, kStatusLineWidth, ' ', 0);
+  }
   const bool starts_entry = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
                             (key >= 'a' && key <= 'z') || key == '-';
   if (starts_entry) key = Entry(key);

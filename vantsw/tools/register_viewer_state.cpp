@@ -134,20 +134,57 @@ bool Blank(const char* text) {
 }
 }  // namespace
 
-bool EntryValue(int column, const char* text, std::uint16_t* value) {
-  if (Blank(text)) return false;
-  long number = 0;
+EntryParse ParseEntry(int column, const char* text, std::uint16_t* value) {
+  if (Blank(text)) return EntryParse::kEmpty;
+  std::string t = text;
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  const bool negative = column == kColSigned && t[0] == '-';
+  const std::string digits = negative ? t.substr(1) : t;
+  const char* allowed = column == kColHex ? "0123456789ABCDEFabcdef" : "0123456789";
+  const std::size_t most = column == kColHex ? 4 : 6;
+  if (digits.empty() || digits.size() > most || digits.find_first_not_of(allowed) != std::string::npos)
+    return EntryParse::kRefused;
+  const long magnitude = std::strtol(digits.c_str(), nullptr, column == kColHex ? 16 : 10);
+  const long number = negative ? -magnitude : magnitude;
   switch (column) {
-    case kColHex: number = std::strtol(text, nullptr, 16); break;
+    case kColHex: break;
     case kColUnsigned:
-    case kColSigned: number = std::atol(text); break;
-    case kColBinary:
-      for (const char* c = text; *c; ++c)
-        if (*c == '0' || *c == '1') number = (number << 1 | (*c - '0')) & 0xFFFF;
+      if (number > 65535) return EntryParse::kRefused;
       break;
-    default: return false;
+    case kColSigned:
+      if (number < -32768 || number > 32767) return EntryParse::kRefused;
+      break;
+    default: return EntryParse::kRefused;
   }
   *value = static_cast<std::uint16_t>(number & 0xFFFF);
+  return EntryParse::kValue;
+}
+
+BitEntry BitEntry::From(std::uint16_t value) {
+  BitEntry e;
+  for (int i = 0; i < 16; ++i) e.bits[static_cast<std::size_t>(i)] = (value >> (15 - i)) & 1 ? '1' : '0';
+  return e;
+}
+
+void BitEntry::Type(char bit) {
+  bits[static_cast<std::size_t>(pos)] = bit;
+  Right();
+}
+
+std::string BitEntry::Text() const {
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    if (i > 0 && i % 4 == 0) text += ' ';
+    text += bits[static_cast<std::size_t>(i)];
+  }
+  return text;
+}
+
+bool BitEntry::Value(std::uint16_t* value) const {
+  if (bits.find('-') != std::string::npos) return false;
+  std::uint16_t v = 0;
+  for (char c : bits) v = static_cast<std::uint16_t>(v << 1 | (c == '1'));
+  *value = v;
   return true;
 }
 

@@ -64,9 +64,31 @@ std::string RegisterLabel(bool input_set, int reg);  // "4x1"
 
 // The text an entry in `column` starts from.
 std::string EntryText(int column, int reg, std::uint16_t value);
-// The value a finished entry writes (low 16 bits), for HEX, UNSIGN,
-// SIGNED and BINARY; false for an empty text, which writes nothing.
-bool EntryValue(int column, const char* text, std::uint16_t* value);
+
+// What a finished entry of HEX, UNSIGN or SIGNED holds. A value that does
+// not fit the column is refused, never cut to 16 bits: the operator would
+// write a number nobody typed.
+enum class EntryParse { kEmpty, kValue, kRefused };
+EntryParse ParseEntry(int column, const char* text, std::uint16_t* value);
+
+// The BINARY entry: sixteen bit cells the cursor moves over, so typing
+// never lands on a separator and never shifts the other bits. A cell is
+// '0', '1', or '-' when there was no value read to start from.
+struct BitEntry {
+  std::string bits = std::string(16, '-');  // most significant first
+  int pos = 0;                               // 0..15
+
+  static BitEntry From(std::uint16_t value);
+  void Type(char bit);  // sets the cell and moves on (stays on the last)
+  void Left() { if (pos > 0) --pos; }
+  void Right() { if (pos < 15) ++pos; }
+  // "1000 0000 0000 0000" and where the cursor stands in it.
+  std::string Text() const;
+  int Offset() const { return pos + pos / 4; }
+  // False while any cell is unknown.
+  bool Value(std::uint16_t* value) const;
+};
+
 // The register number typed in the REGSTR column; false when empty.
 bool EntryRegister(const char* text, long* number);
 

@@ -7,8 +7,10 @@
 #include <string>
 
 // Inputs that are not a single byte. A backend turns whatever its terminal
-// sends for these keys into one of these values; plain bytes come through
-// as 0..255. The toolkit maps both to the program's one-byte key codes.
+// sends for these keys into one of these values; typed characters come
+// through as 0..255, bytes of the PC code page (a UTF-8 letter as its code
+// page byte). The toolkit keeps the two apart (keys.h): a character is
+// never taken for a key.
 enum InputKey : int {
   kInputNone = -1,  // nothing waiting (only from a non-blocking poll)
   kInputF1 = 0x100, // F1..F10 are kInputF1 + 0 .. kInputF1 + 9
@@ -24,6 +26,8 @@ enum InputKey : int {
   kInputInsert,
   kInputDelete,
   kInputBackspace,
+  kInputBackTab,  // Shift-Tab
+  kInputForeignCharacter,  // a character the code page lacks
   kInputOther,  // a key the program has no code for; skipped by ReadKey
 };
 

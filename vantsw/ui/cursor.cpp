@@ -1,4 +1,5 @@
 // The logical cursor, the console attribute and the bell.
+#include "vantsw/ui/bottom_note.h"
 #include "vantsw/ui/screen_state.h"
 
 void SetCursorPos(int row0, int col0) {
@@ -15,6 +16,7 @@ void WriteRun(const char* text, int n) {
   ScreenState& s = Screen();
   if (n <= 0) return;
   if (s.console) s.console->Write(s.cursorRow, s.cursorCol, text, n, s.attr);
+  NoteDrawn();
   s.cursorCol += n;
   while (s.cursorCol >= kShownCols) {
     s.cursorCol -= kShownCols;
@@ -24,14 +26,28 @@ void WriteRun(const char* text, int n) {
 
 void FlushOutput() {
   ScreenState& s = Screen();
+  s.drawnPending = false;
   if (!s.console) return;
+  DrawBottomNote();
   s.console->Flush();
   s.lastFlush = s.now();
 }
 
 void FlushOutputIfDue() {
   ScreenState& s = Screen();
-  if (s.now() - s.lastFlush >= kPollFlushInterval) FlushOutput();
+  if (s.now() - s.lastFlush >= kScreenUpdateInterval) FlushOutput();
+}
+
+void NoteDrawn() {
+  ScreenState& s = Screen();
+  if (s.drawnPending || !s.console) return;
+  s.drawnPending = true;
+  s.drawnSince = s.now();
+}
+
+void FlushWhileDrawing() {
+  ScreenState& s = Screen();
+  if (s.drawnPending && s.now() - s.drawnSince >= kScreenUpdateInterval) FlushOutput();
 }
 
 void UpdateScreen() { FlushOutput(); }

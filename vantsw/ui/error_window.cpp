@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vantsw/ui/bottom_note.h"
 #include "vantsw/ui/popup.h"
 #include "vantsw/ui/screen.h"
 
@@ -35,8 +36,10 @@ int ErrorWindow(const char* message) {
   ErrorWindowSources& sources = ErrorSources();
   const int trap = sources.trapErrors ? sources.trapErrors() : 1;
   if (!trap) {
-    const std::string text = sources.linkError ? sources.linkError() : kNoLinkError;
-    PutText(text.c_str(), 25, 40, 40, ' ', kStyleAlert);
+    // The message itself: for a link failure the caller passes the link's
+    // text, and any other failure ("Unable to erase") must not be shown
+    // as whatever the link said last.
+    ShowBottomNote(message);
     return 1;
   }
   return ShowAndWait(message, false) == kKeyF10 ? 1 : 0;

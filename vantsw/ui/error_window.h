@@ -14,12 +14,12 @@ int ErrorMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // the wait; 1 only for F10.
 int FieldError(const char* message);
 
-// Where ErrorWindow learns the Trap Errors setting and the current link's
-// last-error text. The communications code fills these in; until then
-// errors are trapped and there is no link.
+// Where ErrorWindow learns the Trap Errors setting. The communications code
+// fills it in; until then errors are trapped. Not trapped, a message goes
+// on the bottom row instead (bottom_note.h) and ErrorWindow returns 1 at
+// once.
 struct ErrorWindowSources {
-  std::function<int()> trapErrors;        // nonzero: show the window
-  std::function<std::string()> linkError; // last-error text of the current link
+  std::function<int()> trapErrors;  // nonzero: show the window
 };
 ErrorWindowSources& ErrorSources();
 inline constexpr const char* kNoLinkError = "Handle not valid";

@@ -8,7 +8,7 @@
 
 void AddHotKey(int key, HotKeyCallback callback) {
   auto entry = std::make_shared<HotKeyEntry>();
-  entry->key = key & 0xFF;
+  entry->key = key;
   entry->callback = std::move(callback);
   Screen().hotKeys.push_back(std::move(entry));
 }
@@ -16,7 +16,7 @@ void AddHotKey(int key, HotKeyCallback callback) {
 void RemoveHotKey(int key) {
   auto& list = Screen().hotKeys;
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if ((*it)->key == (key & 0xFF)) {
+    if ((*it)->key == key) {
       list.erase(std::next(it).base());
       return;
     }

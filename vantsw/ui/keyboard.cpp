@@ -1,5 +1,6 @@
 // Key reading: the terminal's inputs become key codes, the type-ahead queue
 // comes first, and hot keys are dispatched before a key reaches the caller.
+#include "vantsw/ui/bottom_note.h"
 #include "vantsw/ui/hotkeys.h"
 #include "vantsw/ui/screen_state.h"
 
@@ -26,6 +27,7 @@ int ReadKey(int wait) {
       continue;
     }
     if (key == 0) continue;
+    EndBottomNote();  // the operator has had the chance to read it
     return key;
   }
 }
@@ -54,13 +56,13 @@ void StuffKey(int key) {
     return;
   }
   s.writeIndex = (s.writeIndex + 1) % kTypeAheadSize;
-  s.queue[s.writeIndex] = static_cast<uint8_t>(key);
+  s.queue[s.writeIndex] = key;
   ++s.queued;
 }
 
 void StuffKeys(const char* keys) {
   if (!keys) return;
-  for (const char* p = keys; *p; ++p) StuffKey(static_cast<uint8_t>(*p));
+  for (const char* p = keys; *p; ++p) StuffKey(KeyFromCode(static_cast<unsigned char>(*p)));
 }
 
 int KeysQueued() { return Screen().queued; }
@@ -70,5 +72,6 @@ int TakeQueuedKey() {
   if (s.queued <= 0) return 0;
   s.readIndex = (s.readIndex + 1) % kTypeAheadSize;
   --s.queued;
+  EndBottomNote();
   return s.queue[s.readIndex];
 }

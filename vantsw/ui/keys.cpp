@@ -16,6 +16,8 @@ int MapInputKey(int input) {
     case kInputInsert: return kKeyInsertMarker;
     case kInputDelete: return kKeyDelete;
     case kInputBackspace: return kKeyBackspace;
+    case kInputBackTab: return kKeyBackTab;
+    case kInputForeignCharacter: return kKeyForeignCharacter;
     case 0x01: return kKeyHome;       // ctrl-A
     case 0x04: return kKeyCtrlD;
     case 0x06: return kKeyCtrlF;
@@ -27,6 +29,7 @@ int MapInputKey(int input) {
     case 0x19: return kKeyCtrlY;
     default: break;
   }
+  // Every other byte is a character, the code page's upper half included.
   if (input >= 0 && input <= 0xFF) return input;
   return 0;  // kInputOther and anything unknown
 }

@@ -7,8 +7,35 @@ MemoryConsole::MemoryConsole() {
   std::memset(attrs_, 0x07, sizeof attrs_);
 }
 
+namespace {
+// The terminal input that produces a one-byte key code of the upper half,
+// or the byte itself (a code page character) when it names no key.
+int InputForCode(unsigned char c) {
+  if (c >= 0x91 && c <= 0x9A) return kInputF1 + (c - 0x91);
+  switch (c) {
+    case 0x89: return kInputBackTab;
+    case 0x8A: return kInputDown;
+    case 0x8B: return kInputUp;
+    case 0x8C: return kInputLeft;
+    case 0x8D: return kInputRight;
+    case 0xB1: return kInputHome;
+    case 0xB2: return kInputEnd;
+    case 0xB3: return 0x19;  // ctrl-Y
+    case 0xB4: return 0x04;  // ctrl-D
+    case 0xB5: return 0x15;  // ctrl-U
+    case 0xB6: return 0x06;  // ctrl-F
+    case 0xB7: return 0x12;  // ctrl-R
+    case 0xB8: return kInputDelete;
+    case 0xB9: return kInputBackspace;
+    case 0xBA: return kInputPageDown;
+    case 0xBB: return kInputPageUp;
+    default: return c;
+  }
+}
+}  // namespace
+
 void MemoryConsole::Type(std::string_view bytes) {
-  for (unsigned char c : bytes) script_.push_back(c);
+  for (unsigned char c : bytes) script_.push_back(InputForCode(c));
 }
 
 void MemoryConsole::Press(std::initializer_list<int> inputs) {
@@ -26,6 +53,12 @@ int MemoryConsole::AttrAt(int row, int col) const {
 }
 
 std::string MemoryConsole::RowText(int row) const { return Text(row, 1, kCols); }
+
+std::string MemoryConsole::Snapshot() const {
+  std::string rows;
+  for (int r = 1; r <= kRows; ++r) rows += RowText(r) + "\n";
+  return rows;
+}
 
 std::string MemoryConsole::Text(int row, int col, int n) const {
   std::string out;

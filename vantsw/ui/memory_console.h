@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -30,12 +31,14 @@ class MemoryConsole : public Console {
   MemoryConsole();
 
   // --- script ---
-  // Each byte is one typed byte, mapped like a terminal's: bytes from 0x80
-  // up arrive as that key code ("\x9A" is F10, "\x8A" Down), printable
-  // characters, Enter, Esc and line feed as themselves, and the ctrl bytes
-  // of the key table as their codes ("\x08" is Backspace, 0xB9).
+  // Keystrokes written as one-byte key codes: a byte from 0x80 up that
+  // names a command key arrives as the terminal's input for that key
+  // ("\x9A" is F10, "\x8A" Down), other bytes as typed characters
+  // (printable characters, Enter, Esc, line feed; the ctrl bytes of the key
+  // table become their keys, "\x08" is Backspace).
   void Type(std::string_view bytes);
-  // Inputs one by one: bytes 0..255 or InputKey values (kInputInsert ...).
+  // Inputs one by one: typed characters 0..255 (0x97 is the code page's
+  // u grave, not F7) or InputKey values (kInputInsert ...).
   void Press(std::initializer_list<int> inputs);
   size_t KeysLeft() const { return script_.size(); }
   // How many polls with an empty script count as "waiting forever".
@@ -53,6 +56,11 @@ class MemoryConsole : public Console {
   int Beeps() const { return beeps_; }
   // Flush calls: how often the terminal would have been updated.
   int Flushes() const { return flushes_; }
+  // Runs at every Flush, when the picture would reach the terminal: a test
+  // looks at the screen there to see what the operator saw, and when.
+  std::function<void()> onFlush;
+  // The 80 x 25 screen, rows joined by line feeds.
+  std::string Snapshot() const;
   void ClearLog();
   int CursorRow0() const { return cursorRow_; }
   int CursorCol0() const { return cursorCol_; }
@@ -67,7 +75,10 @@ class MemoryConsole : public Console {
   void MoveCursor(int row0, int col0) override;
   void SetCursorVisible(bool visible, bool block) override;
   void Beep() override;
-  void Flush() override { ++flushes_; }
+  void Flush() override {
+    ++flushes_;
+    if (onFlush) onFlush();
+  }
   int KeyWaiting() override;
   int ReadInput() override;
 

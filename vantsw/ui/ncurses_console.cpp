@@ -190,7 +190,9 @@ class NcursesConsole : public Console {
   // comparing stdscr with what the terminal shows) sends only the cells
   // that changed.
   void Flush() override {
-    if (!screen_ || small_) return;
+    // Suspended, the terminal belongs to the plain-output user: nothing of
+    // ours may be drawn over it until Resume repaints.
+    if (!screen_ || small_ || suspended_) return;
     if (own_) {
       FlushOwn();
       return;

@@ -48,7 +48,7 @@ const Extra kExtras[] = {
     {"\033OS", kInputF1 + 3}, {"\033[11~", kInputF1},    {"\033[12~", kInputF1 + 1},
     {"\033[13~", kInputF1 + 2}, {"\033[14~", kInputF1 + 3}, {"\033[15~", kInputF1 + 4},
     {"\033[17~", kInputF1 + 5}, {"\033[18~", kInputF1 + 6}, {"\033[19~", kInputF1 + 7},
-    {"\033[20~", kInputF1 + 8}, {"\033[21~", kInputF10},
+    {"\033[20~", kInputF1 + 8}, {"\033[21~", kInputF10},   {"\033[Z", kInputBackTab},
     // Linux console F1..F5.
     {"\033[[A", kInputF1},    {"\033[[B", kInputF1 + 1}, {"\033[[C", kInputF1 + 2},
     {"\033[[D", kInputF1 + 3}, {"\033[[E", kInputF1 + 4},
@@ -101,6 +101,7 @@ int InputFromCursesKey(int code) {
     case KEY_IC: return kInputInsert;
     case KEY_DC: return kInputDelete;
     case KEY_BACKSPACE: return kInputBackspace;
+    case KEY_BTAB: return kInputBackTab;
     case KEY_ENTER: return 13;
     default: return kInputOther;
   }
@@ -110,7 +111,7 @@ int InputFromCharacter(unsigned int ch, bool utf8) {
   // Most terminals send DEL for the Backspace key.
   if (ch == 0x7F) return kInputBackspace;
   if (ch < 0x80) return static_cast<int>(ch);
-  if (!utf8) return ch <= 0xFF ? static_cast<int>(ch) : kInputOther;
+  if (!utf8) return ch <= 0xFF ? static_cast<int>(ch) : kInputForeignCharacter;
   const int b = UnicodeToCp437(static_cast<char32_t>(ch));
-  return b >= 0 ? b : kInputOther;
+  return b >= 0 ? b : kInputForeignCharacter;
 }

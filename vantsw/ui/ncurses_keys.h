@@ -7,5 +7,5 @@ void DefineExtraKeySequences();
 // An ncurses function-key code (KEY_F(1), KEY_UP, ...) as an InputKey.
 int InputFromCursesKey(int code);
 // A character read in a UTF-8 locale as a byte of the PC code page, or
-// kInputOther when the code page has no such character.
+// kInputForeignCharacter when the code page has no such character.
 int InputFromCharacter(unsigned int ch, bool utf8);

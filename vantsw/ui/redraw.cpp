@@ -28,7 +28,10 @@ void FullRedraw() {
   ScreenState& s = Screen();
   s.fullRedrawPending = false;
   SetCursorPos(0, 0);
-  if (s.console) s.console->Fill(0, 0, kScreenRows * kShownCols, ' ', kAttrNormal);
+  if (s.console) {
+    s.console->Fill(0, 0, kScreenRows * kShownCols, ' ', kAttrNormal);
+    NoteDrawn();
+  }
   HideCursor();
   for (int r = 0; r < kScreenRows; ++r) {
     int c = 0;

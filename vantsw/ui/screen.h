@@ -46,11 +46,14 @@ void ClearToEol(int row, int col);
 void ClearToEnd(int row, int col);
 
 // What is drawn reaches the terminal when a key is read (polls included,
-// at most about 60 times a second). A routine that shows something and then
-// works or blocks for a while without reading keys makes it visible first.
+// at most 20 times a second), and while a routine keeps drawing as it
+// works (also at most 20 times a second). A routine that shows something
+// and then works or blocks for a while without reading keys or drawing
+// makes it visible first.
 void UpdateScreen();
-// UpdateScreen for progress shown often: skipped while the last update is
-// less than a frame (about 1/60 s) old.
+// UpdateScreen for the places where the program waits while it works (the
+// link's idle routine, an exchange of the firmware loader): skipped while
+// the last update is less than 1/20 s old.
 void UpdateScreenIfDue();
 
 void SaveScreen();
@@ -88,9 +91,11 @@ int ReadKey(int wait);
 // Takes the type-ahead queue first, dispatches hot keys (never returned).
 int GetKey(int wait);
 int WaitKey();
-// Appends each byte to the type-ahead queue (100 keys; extra keys are
-// dropped with a beep rather than overwriting unread ones).
+// Appends each byte, a one-byte key code (KeyFromCode: "\x91" is F1), to
+// the type-ahead queue (100 keys; extra keys are dropped with a beep rather
+// than overwriting unread ones).
 void StuffKeys(const char* keys);
+// Appends one key (a character or a command key).
 void StuffKey(int key);
 int KeysQueued();
 // Takes the next key of the type-ahead queue without dispatching its hot

@@ -14,7 +14,6 @@ ScreenState* g_state = nullptr;
 
 void SetDefaultSources(ErrorWindowSources& sources) {
   sources.trapErrors = [] { return 1; };
-  sources.linkError = [] { return std::string(kNoLinkError); };
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vantsw/ui/console.h"
@@ -41,7 +42,7 @@ struct ScreenState {
   int insertMode = 1;
 
   // Type-ahead ring: stored at (write + 1) mod size, read at (read + 1).
-  uint8_t queue[kTypeAheadSize] = {};
+  int queue[kTypeAheadSize] = {};  // keys (keys.h), not key codes
   int queued = 0, readIndex = 0, writeIndex = 0;
 
   Popup* popupHead = nullptr;
@@ -52,12 +53,20 @@ struct ScreenState {
 
   ErrorWindowSources errorSources;
 
-  // When the console last showed what was drawn: polls for keys flush at
-  // most kPollFlushInterval apart. `now` is a seam for tests.
+  // The bottom-row note of an untrapped failure (bottom_note.h).
+  std::string note;
+  int noteCol0 = 0;
+  bool noteShown = false;
+
+  // When the console last showed what was drawn, and since when something
+  // drawn has been waiting to be shown (unset: nothing waits). `now` is a
+  // seam for tests.
   std::function<std::chrono::steady_clock::time_point()> now = [] {
     return std::chrono::steady_clock::now();
   };
   std::chrono::steady_clock::time_point lastFlush{};
+  std::chrono::steady_clock::time_point drawnSince{};
+  bool drawnPending = false;
 
   ScreenState();
 };
@@ -68,13 +77,21 @@ inline int CellIndex(int row0, int col0) { return row0 * kScreenCols + col0; }
 // 1-based toolkit coordinate to 0-based, clamped to the shadow screen.
 int NormRow(int row);
 int NormCol(int col);
-// About 60 updates a second: a screen that polls for keys while it
-// refreshes values or turns a spinner shows every change a person can see,
-// without sending the terminal a picture per poll.
-inline constexpr std::chrono::milliseconds kPollFlushInterval{16};
+// At most 20 updates a second while the program works: progress and
+// polled values change visibly, and a serial console at 9600 baud is not
+// flooded with pictures nobody can read that fast.
+inline constexpr std::chrono::milliseconds kScreenUpdateInterval{50};
 // Makes everything drawn so far visible on the console.
 void FlushOutput();
-// The same, unless the console was updated less than kPollFlushInterval ago.
+// The same, unless the console was updated less than kScreenUpdateInterval
+// ago (polls for keys, idle routines).
 void FlushOutputIfDue();
+// Notes console output that is not yet shown; drawing calls it.
+void NoteDrawn();
+// After drawing: shows what was drawn once the oldest change not yet shown
+// is kScreenUpdateInterval old. A screen drawn in one go between two key
+// reads stays one update; a routine that keeps drawing while it works
+// shows its progress as it goes.
+void FlushWhileDrawing();
 // Frees every popup record without restoring the screen.
 void FreePopupList();

@@ -1,8 +1,9 @@
 // PutText and its relatives: the only way text reaches the console. Output
 // is differential against the shadow screen, so redrawing a screen that
-// hardly changed sends almost nothing to the terminal. Nothing here makes
-// the console show what was written: that happens once, when a key is read
-// (keyboard.cpp), so a screen drawn field by field travels as one update.
+// hardly changed sends almost nothing to the terminal. The console shows
+// what was written when a key is read (keyboard.cpp), so a screen drawn
+// field by field travels as one update; only a routine that goes on
+// drawing while it works (progress) is shown as it goes, at a bounded rate.
 #include <cstdio>
 #include <cstring>
 
@@ -78,6 +79,7 @@ void PutText(const char* text, int row, int col, int width, int fill, uint32_t f
     i = j;
   }
   if (wrote) ResetAttr();
+  FlushWhileDrawing();
 }
 
 void WinPrintf(const char* format, int row, int col, int width, int fill, uint32_t flags, ...) {
@@ -94,8 +96,10 @@ void ClearToEol(int row, int col) {
   ScreenState& s = Screen();
   const int row0 = NormRow(row);
   const int col0 = NormCol(col);
-  if (s.console && col0 < kShownCols)
+  if (s.console && col0 < kShownCols) {
     s.console->Fill(row0, col0, kShownCols - col0, ' ', kAttrNormal);
+    NoteDrawn();
+  }
   std::memset(s.chars + CellIndex(row0, col0), ' ', kScreenCols - col0);
   std::memset(s.styles + CellIndex(row0, col0), 0, kScreenCols - col0);
 }
@@ -106,8 +110,10 @@ void ClearToEnd(int row, int col) {
   const int col0 = NormCol(col);
   const int start = row0 * kShownCols + (col0 < kShownCols ? col0 : kShownCols);
   const int total = kScreenRows * kShownCols;
-  if (s.console && start < total) 
+  if (s.console && start < total) {
     s.console->Fill(start / kShownCols, start % kShownCols, total - start, ' ', kAttrNormal);
+    NoteDrawn();
+  }
   const int idx = CellIndex(row0, col0);
   std::memset(s.chars + idx, ' ', kScreenCells - idx);
   std::memset(s.styles + idx, 0, kScreenCells - idx);

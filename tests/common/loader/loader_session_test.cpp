@@ -174,9 +174,10 @@ TEST(LoaderProtocol, FindLoaderRejectsGarbageAndMissingPorts) {
   run.options.port = "/dev/does-not-exist";
   LoaderSession missing(run.options, view);
   EXPECT_FALSE(missing.FindLoader(false));
+  // Reported once: the other rates would not open it either.
   EXPECT_EQ(std::count(view.errors.begin(), view.errors.end(),
                        "Can't open COM port \"/dev/does-not-exist\""),
-            3);
+            1);
   view.errors.clear();
   EXPECT_FALSE(missing.FindLoader(true));
   EXPECT_TRUE(view.errors.empty());

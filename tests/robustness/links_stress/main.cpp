@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < busy; ++i)
     spinners.emplace_back([&stop] {
       volatile unsigned long spin = 0;
-      while (!stop) ++spin;
+      while (!stop) spin = spin + 1;
     });
 
   int status = 0;

@@ -122,6 +122,48 @@ TEST_F(GatewayRequestTest, WriteTakesOnlyABareCarriageReturn) {
   EXPECT_EQ(peer.commands.front(), "A 3 10\r");
 }
 
+// A write succeeds only on the gateway's acknowledgement of that write: not
+// on one left over from the route command or from before the request.
+TEST_F(GatewayRequestTest, WriteRepliesTable) {
+  struct Case {
+    const char* name;
+    const char* before;  // a line already received when the write starts
+    const char* to_a;    // the answer to the route command
+    const char* to_w;    // the answer to the write
+    int result;
+  } cases[] = {
+      {"acknowledgement", "", "\r\n", "\r\n", 1},
+      {"the command echoed, then the acknowledgement", "", "\r", "W 5 7\r\r", 1},
+      {"error line", "", "\r", "ERROR 17\r\n", 0},
+      {"read reply", "", "\r", "7\r", 0},
+      {"line feed alone", "", "\r", "\n", 0},
+      {"silence", "", "\r", "", 0},
+      {"route acknowledged twice, write silent", "", "\r\r", "", 0},
+      {"route acknowledged twice with line feeds, write silent", "", "\r\n\r\n", "", 0},
+      {"acknowledgement waiting from before, write silent", "\r", "\r", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.h->gateway.ForgetRoute();
+    {
+      std::lock_guard<std::mutex> g(link.h->lock);
+      link.h->reply_expected = 1;
+      for (char ch : std::string(c.before)) ReceiveChar(*link.h, static_cast<uint8_t>(ch));
+      link.h->reply_expected = 0;
+    }
+    peer.script = [&](const std::string& cmd) { return std::string(cmd[0] == 'A' ? c.to_a : c.to_w); };
+    peer.commands.clear();
+    const uint16_t w[1] = {7};
+    EXPECT_EQ(LinkWriteRegisters(link.h, 5, 1, w), c.result);
+    if (!c.result) {
+      EXPECT_EQ(Error(), "No valid reply to W command");
+    }
+    EXPECT_EQ(peer.commands, (Commands{"A 3 10\r", "W 5 7\r"}));
+    ExpectUsable();
+    EXPECT_EQ(PoolSize(), 3);
+  }
+}
+
 TEST_F(GatewayRequestTest, ChatteringGatewayEndsWithinTheTimeout) {
   peer.script = nullptr;
   peer.every_step = "noise\r";  // a line at every step, never the acknowledgement

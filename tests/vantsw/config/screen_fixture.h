@@ -41,7 +41,7 @@ class ScreenTest : public ::testing::Test {
 
   // F4 records the screen rows at that moment of the key script.
   void SnapOnF4() {
-    AddHotKey(0x94, [this](int, int) {
+    AddHotKey(kKeyF4, [this](int, int) {
       std::vector<std::string> rows;
       for (int r = 1; r <= 25; ++r) rows.push_back(console.RowText(r));
       snaps.push_back(rows);

@@ -128,5 +128,28 @@ TEST_F(StatisticsViewTest, AFailingLinkIsNamedOnTheFrameAndTheViewGoesOn) {
   EXPECT_EQ(bottom.find(why), std::string::npos) << "gone once the module answers: " << bottom;
 }
 
+// With no link there is nothing to poll: the view waits for a key instead
+// of asking the keyboard again and again. The console says "no key" to
+// every poll for a long while, and hands out Esc to a reader that waits.
+TEST(StatisticsViewWithoutALink, WaitsForAKey) {
+  class PollCountingConsole : public MemoryConsole {
+   public:
+    int KeyWaiting() override {
+      ++polls;
+      return polls > 5000 ? MemoryConsole::KeyWaiting() : 0;
+    }
+    int polls = 0;
+  } console;
+  ScreenReset();
+  ASSERT_TRUE(ScreenInit(&console));
+  SetupReset();
+  console.Type(kEsc);
+  RunStatisticsView();
+  EXPECT_LT(console.polls, 100) << "the view polled the keyboard in a loop";
+  EXPECT_EQ(console.KeysLeft(), 0u);
+  ScreenExit();
+  ScreenReset();
+}
+
 }  // namespace
 }  // namespace vantsw::config

@@ -48,7 +48,7 @@ class BorrowedPortTest : public ::testing::Test {
 
   // Starts vantsim with these arguments on dir/device.tty and writes a
   // setup file whose link and terminal both use that port.
-  void StartDevice(std::vector<std::string> args, uint16_t termDataBits = 1) {
+  void StartDevice(std::vector<std::string> args, uint16_t termDataBits = 1, bool trapErrors = true) {
     args.insert(args.begin(), VANTSIM_BIN);
     args.insert(args.end(), {"--link", tty});
     device = std::make_unique<BackgroundProcess>(args, (dir / "device.out").string());
@@ -66,6 +66,7 @@ class BorrowedPortTest : public ::testing::Test {
     record.term_port = index;
     record.term_parity = 0;
     record.term_data_bits = termDataBits;
+    record.trap_errors = trapErrors ? 0 : 1;  // a choice index: YES, NO
     ASSERT_EQ(StoreSetupRecord((dir / kSetupFileName).string(), record), SetupStore::kOk);
   }
 
@@ -157,6 +158,97 @@ TEST_F(BorrowedPortTest, PortThatRefusesItsSettingsEndsWithTheTerminalGivenBack)
 
 void Put32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// A firmware image of one block of n bytes at 0x1000, as FW.VLD.
+void WriteImage(const fs::path& file, int n) {
+  std::string image;
+  Put32(image, 0x899F6770);
+  const std::string type = "VNT IBS MASTER", revision = "05Mar21";
+  image += type + std::string(20 - type.size(), '\0') + revision + std::string(20 - revision.size(), '\0');
+  Put32(image, 0);
+  Put32(image, 0x1000);
+  Put32(image, static_cast<uint32_t>(n));
+  for (int i = 0; i < n; ++i) image.push_back(static_cast<char>(i * 7));
+  std::ofstream(file, std::ios::binary) << image;
+}
+
+TEST_F(BorrowedPortTest, FirmwareDownloadShowsItsProgressWhileTheRecordsGoOut) {
+  // 200 records at the line's pace: a few seconds of work without a key.
+  WriteImage(dir / "FW.VLD", 1600);
+  ASSERT_NO_FATAL_FAILURE(StartDevice({"--loader", "--expect", (dir / "FW.VLD").string(), "--log",
+                                       (dir / "loader.log").string()}));
+  TmuxSession tmux(Command());
+  ASSERT_TRUE(tmux.WaitFor("CONFIGURATION AND UTILITY SOFTWARE")) << tmux.Capture();
+  tmux.Send("u");
+  ASSERT_TRUE(tmux.WaitFor("Download new firmware to master")) << tmux.Capture();
+  tmux.Send("d");
+  ASSERT_TRUE(tmux.WaitFor("Is switch in LOAD position?")) << tmux.Capture();
+  tmux.Send("F W Enter");
+  ASSERT_TRUE(tmux.WaitFor("Programming 00", true, 30000)) << tmux.Capture();
+  const std::string screen = tmux.Capture();
+  const std::string log = ReadFile(dir / "loader.log");
+  EXPECT_NE(screen.find("Block 1:   1600 bytes at 001000"), std::string::npos) << screen;
+  EXPECT_NE(log.find(" 001000 8\n"), std::string::npos) << "the first record went out\n" << log;
+  EXPECT_EQ(log.find("\nC\n"), std::string::npos) << "seen while the records were still going out\n" << log;
+  ASSERT_TRUE(tmux.WaitFor("VANT card programmed successfully.", true, 60000)) << tmux.Capture();
+  tmux.Send("x");
+  ASSERT_NO_FATAL_FAILURE(ExpectMenuIntact(tmux));
+  QuitAndCheckTheTerminal(tmux);
+}
+
+// Trap Errors NO: no window and no wait, so the failure's own text must
+// reach the bottom row at once and stay there, on the menu the command
+// returned to, until the next key.
+TEST_F(BorrowedPortTest, UntrappedDownloadFailuresStayOnTheBottomRowUntilAKey) {
+  WriteImage(dir / "FW.VLD", 16);
+  ASSERT_NO_FATAL_FAILURE(StartDevice({"--loader", "--fault", "E@1=status:20", "--fault", "C=text:0000BEEF"}, 1,
+                                      false));
+  TmuxSession tmux(Command());
+  ASSERT_TRUE(tmux.WaitFor("CONFIGURATION AND UTILITY SOFTWARE")) << tmux.Capture();
+  const char* const failures[] = {"Block erase failed.",
+                                  "Download verification failed.  Try again or call factory"};
+  for (const char* failure : failures) {
+    SCOPED_TRACE(failure);
+    tmux.Send("u");
+    ASSERT_TRUE(tmux.WaitFor("Download new firmware to master")) << tmux.Capture();
+    tmux.Send("d");
+    ASSERT_TRUE(tmux.WaitFor("Is switch in LOAD position?")) << tmux.Capture();
+    tmux.Send("F W Enter");
+    ASSERT_TRUE(tmux.WaitFor("DOWNLOAD NEW FIRMWARE TO VANT", false, 30000)) << tmux.Capture();
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuIntact(tmux));
+    std::string screen = tmux.Capture();
+    EXPECT_NE(screen.find(failure), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Handle not valid"), std::string::npos) << screen;
+    // It stays while nobody types.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NE(tmux.Capture().find(failure), std::string::npos) << tmux.Capture();
+    tmux.Send("Right");
+    EXPECT_TRUE(tmux.WaitFor(failure, false)) << tmux.Capture();
+    tmux.Send("Escape");
+  }
+  QuitAndCheckTheTerminal(tmux);
+}
+
+TEST_F(BorrowedPortTest, UntrappedSendFailureStaysOnTheBottomRow) {
+  // The module answers the identification, then leaves the writes
+  // unanswered: the send fails on its first write.
+  ASSERT_NO_FATAL_FAILURE(StartDevice({"--fault-every", "2:1000", "--log", (dir / "requests.log").string()}, 1,
+                                      false));
+  TmuxSession tmux(Command());
+  ASSERT_TRUE(tmux.WaitFor("CONFIGURATION AND UTILITY SOFTWARE")) << tmux.Capture();
+  tmux.Send("f");
+  ASSERT_TRUE(tmux.WaitFor("Send memory to master")) << tmux.Capture();
+  tmux.Send("s");
+  ASSERT_TRUE(tmux.WaitFor("SEND OFFLINE TO VANT", true, 20000)) << "shown while it writes\n" << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("SEND OFFLINE TO VANT", false, 60000)) << tmux.Capture();
+  ASSERT_NO_FATAL_FAILURE(ExpectMenuIntact(tmux));
+  EXPECT_NE(tmux.Capture().find("Write reply timeout"), std::string::npos) << tmux.Capture();
+  EXPECT_NE(ReadFile(dir / "requests.log").find("READ 8176 13"), std::string::npos);
+  tmux.Send("Right");
+  EXPECT_TRUE(tmux.WaitFor("Write reply timeout", false)) << tmux.Capture();
+  tmux.Send("Escape");
+  QuitAndCheckTheTerminal(tmux);
 }
 
 TEST_F(BorrowedPortTest, FirmwareDownloadProgramsTheLoaderAndComesBack) {

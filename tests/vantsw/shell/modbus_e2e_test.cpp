@@ -2,6 +2,7 @@
 // simulator's configuration, write it to a file and send it back.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
@@ -106,5 +107,47 @@ TEST_P(ModbusProgramTest, FetchWriteAndSendOverTheLink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ModbusProgramTest, ::testing::Values("rtu", "ascii", "tcp"));
+
+// vantsw --send against a Modbus TCP server whose write replies do not
+// prove the write: the send fails with the reply's text, never "sent".
+TEST(ModbusSendTest, WriteRepliesThatProveNothingFailTheSend) {
+  char pattern[] = "/tmp/vant-mb-send-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const struct {
+    const char* fault;
+    const char* text;
+  } cases[] = {
+      {"--mb-cut-exception", "Modbus error reply without its code"},
+      {"--mb-echo-register", "Write reply register "},
+      {"--mb-echo-count", "Write reply count "},
+      {"--mb-echo-function", "Reply opcode doesn't match query"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    BackgroundProcess sim({VANTSIM_BIN, "--protocol", "tcp", c.fault, "100000"}, (dir / "sim.out").string());
+    ASSERT_TRUE(sim.Started());
+    const std::string where = WaitForFirstLine(dir / "sim.out");
+    ASSERT_FALSE(where.empty()) << ReadFile(dir / "sim.out");
+    SetupRecord r = DefaultSetupRecord();
+    r.connection_type = kConnModbusTcp;
+    r.route[0] = 1;
+    r.route[1] = 1;
+    const size_t colon = where.rfind(':');
+    std::strncpy(r.host, where.substr(0, colon).c_str(), sizeof r.host - 1);
+    r.tcp_port = static_cast<uint16_t>(std::stoi(where.substr(colon + 1)));
+    ASSERT_EQ(StoreSetupRecord((dir / "TCP.STP").string(), r), SetupStore::kOk);
+
+    const std::string run = "cd '" + dir.string() + "' && VANT_SERIAL_PORTS=/nonexistent '" + VANTSW_BIN +
+                            "' --setup TCP.STP ";
+    ASSERT_EQ(std::system((run + "--fetch HELD.VTM >fetch.txt 2>&1").c_str()), 0) << ReadFile(dir / "fetch.txt");
+    const int status = std::system((run + "--send HELD.VTM >send.txt 2>&1").c_str());
+    const std::string said = ReadFile(dir / "send.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_NE(said.find(c.text), std::string::npos) << said;
+    EXPECT_EQ(said.find("sent\n"), std::string::npos) << said;
+  }
+  fs::remove_all(dir);
+}
 
 }  // namespace

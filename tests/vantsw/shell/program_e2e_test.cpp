@@ -184,10 +184,14 @@ TEST_F(ProgramTest, FetchFromTheSimulatedModuleAndWriteTheFile) {
 // What the module serves for MINE sent and fetched back: options, count,
 // layout blocks, the three entries, the ending entry and one all-zero entry
 // after it; then the fetch reads it back.
-std::vector<std::string> SendThenFetchRequests() {
+// A gateway's fetch reads the layout in blocks of 43, which one reply line
+// holds whatever the values.
+std::vector<std::string> SendThenFetchRequests(bool gateway = false) {
+  std::vector<std::string> layout_reads = {"READ 1026 64", "READ 1090 1"};
+  if (gateway) layout_reads = {"READ 1026 43", "READ 1069 22"};
   return {"READ 8176 13", "WRITE 1795 3", "WRITE 1025 1", "WRITE 1026 64", "WRITE 1090 1", "WRITE 2049 5",
           "WRITE 2054 5", "WRITE 2059 5", "WRITE 2064 5", "WRITE 2069 5", "READ 8176 13", "READ 1795 3",
-          "READ 1025 1",  "READ 1026 64", "READ 1090 1",  "READ 2049 5",  "READ 2054 5",  "READ 2059 5",
+          "READ 1025 1",  layout_reads[0], layout_reads[1], "READ 2049 5", "READ 2054 5", "READ 2059 5",
           "READ 2064 5"};
 }
 
@@ -219,7 +223,7 @@ TEST_F(ProgramTest, SendAndFetchThroughTheGateway) {
   ASSERT_NE(screen.find("EXIT=0"), std::string::npos) << screen;
   EXPECT_EQ(ReadFile(dir / "BACK.VTM"), mine.Str());
   EXPECT_EQ(Lines(ReadFile(dir / "requests.log")),
-            SendThenFetchRequests());
+            SendThenFetchRequests(true));
 }
 
 TEST_F(ProgramTest, OnlineOptionChangeIsWrittenToTheModule) {

@@ -129,6 +129,25 @@ TEST_F(ScriptCommandTest, SendThenFetchGivesTheSentFile) {
   EXPECT_EQ(ReadFile(dir / "BACK.VTM"), ReadFile(dir / "NEW.VTM"));
 }
 
+TEST_F(ScriptCommandTest, SendRefusesAnotherModuleUnlessForced) {
+  StartSimulator(SampleConfig(7), {"--description", "OTHER MODULE", "--log", (dir / "requests.log").string()});
+  ASSERT_EQ(vantsw::config::WriteConfigFile((dir / "NEW.VTM").string(), SampleConfig(9)).status,
+            vantsw::config::FileStatus::kOk);
+  Outcome run = Vantsw("--setup LINK.STP --send NEW.VTM");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("vantsw: Connected module is not an VANT\n"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(dir / "requests.log").find("WRITE"), std::string::npos);
+
+  // A module takes a frame equal to the last one it served for a repeat;
+  // a read between the runs keeps this test about --force whatever
+  // transaction numbers the runs start at.
+  ASSERT_EQ(Vantsw("--setup LINK.STP --read 1").status, 0);
+  run = Vantsw("--setup LINK.STP --send NEW.VTM --force");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Connected module is not an VANT; going on as --force asks"), std::string::npos) << run.err;
+  EXPECT_NE(ReadFile(dir / "requests.log").find("WRITE 1795 3"), std::string::npos);
+}
+
 TEST_F(ScriptCommandTest, SilentModuleGivesStatusOneWithTheLinksText) {
   StartSimulator(SampleConfig(7), {"--fast", "--ignore", "100000"}, 100);
   const Outcome run = Vantsw("--setup LINK.STP --fetch OUT.VTM");

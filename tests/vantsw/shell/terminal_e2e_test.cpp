@@ -50,17 +50,27 @@ TEST_P(TerminalTest, KeysDecodeToTheProgramsCodes) {
   TmuxSession tmux(Wrapped(TmuxSession::Quote(VANT_KEY_ECHO_BIN) + " " + TmuxSession::Quote(log)));
   ASSERT_TRUE(tmux.WaitFor("READY")) << tmux.Capture();
 
-  const struct {
+  struct Key {
     const char* key;
     const char* code;
-  } keys[] = {
-      {"F1", "91"},    {"F2", "92"},    {"F3", "93"},     {"F4", "94"},     {"F5", "95"},
-      {"F6", "96"},    {"F7", "97"},    {"F8", "98"},     {"F9", "99"},     {"F10", "9A"},
-      {"Up", "8B"},    {"Down", "8A"},  {"Left", "8C"},   {"Right", "8D"},  {"Home", "B1"},
-      {"End", "B2"},   {"PPage", "BB"}, {"NPage", "BA"},  {"DC", "B8"},     {"BSpace", "B9"},
-      {"Escape", "1B"}, {"Enter", "0D"}, {"Tab", "09"},   {"C-a", "B1"},    {"C-h", "B9"},
-      {"x", "78"},
   };
+  // Command keys are 0x100 plus their one-byte code; characters keep theirs.
+  std::vector<Key> keys = {
+      {"F1", "191"},    {"F2", "192"},    {"F3", "193"},     {"F4", "194"},     {"F5", "195"},
+      {"F6", "196"},    {"F7", "197"},    {"F8", "198"},     {"F9", "199"},     {"F10", "19A"},
+      {"Up", "18B"},    {"Down", "18A"},  {"Left", "18C"},   {"Right", "18D"},  {"Home", "1B1"},
+      {"End", "1B2"},   {"PPage", "1BB"}, {"NPage", "1BA"},  {"DC", "1B8"},     {"BSpace", "1B9"},
+      {"Escape", "1B"}, {"Enter", "0D"},  {"Tab", "09"},     {"C-a", "1B1"},    {"C-h", "1B9"},
+      {"BTab", "189"},  {"x", "78"},
+  };
+  if (std::string(GetParam().locale) != "C") {
+    // UTF-8 letters arrive as code page characters, never as the command
+    // keys that share their one-byte codes (u grave was F7, e grave Down).
+    const std::vector<Key> letters = {{"ù", "97"}, {"è", "8A"}, {"ü", "81"}, {"é", "82"}, {"à", "85"},
+                                      {"ö", "94"}, {"ä", "84"}, {"ñ", "A4"}, {"ç", "87"}, {"ß", "E1"},
+                                      {"中", "100"}};  // outside the code page
+    keys.insert(keys.end(), letters.begin(), letters.end());
+  }
   std::string expected;
   int count = 0;
   for (const auto& k : keys) {

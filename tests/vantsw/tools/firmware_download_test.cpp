@@ -3,11 +3,13 @@
 // the error window showed, and the link around it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,38 @@ TEST_F(DownloadTest, PlainImageGoesInEightByteZ42RecordsAfterTheKey) {
   EXPECT_EQ(line->Flash(), expected);
   EXPECT_TRUE(Shown("VANT card programmed successfully."));
   EXPECT_TRUE(Shown("Change switch to NORMAL.  Type any key."));
+}
+
+// The download works without reading keys: what the popup says must reach
+// the terminal while it works (an operator who sees a frozen screen during
+// an erase powers the module off), not only at the end.
+TEST_F(DownloadTest, ProgressReachesTheTerminalWhileTheLoaderWorks) {
+  StartLoader();  // paced: every record costs its line time
+  WriteImage(Image({{0x1000, Pattern(400, 1)}}));
+  std::vector<std::string> beforeRecords, duringRecords;
+  console.onFlush = [&] {
+    const Requests r = line->Requests();
+    const bool recordsSent = std::any_of(r.begin(), r.end(), [](auto& q) { return q.rfind("Z42 ", 0) == 0; });
+    const bool checksumAsked = !r.empty() && r.back() == "C";
+    if (!recordsSent) beforeRecords.push_back(console.Snapshot());
+    else if (!checksumAsked) duringRecords.push_back(console.Snapshot());
+  };
+  Run({'x'});
+  console.onFlush = nullptr;
+  ASSERT_EQ(Records().size(), 50u);
+  auto seen = [](const std::vector<std::string>& pictures, const std::string& text) {
+    return std::count_if(pictures.begin(), pictures.end(),
+                         [&](const std::string& p) { return p.find(text) != std::string::npos; });
+  };
+  EXPECT_GT(seen(beforeRecords, "Connected card is type"), 0);
+  EXPECT_GT(seen(beforeRecords, "Erasing..."), 0);
+  EXPECT_GT(seen(duringRecords, "Block 1:    400 bytes at 001000"), 0);
+  std::set<std::string> addresses;
+  for (const std::string& p : duringRecords) {
+    const size_t at = p.find("Programming ");
+    if (at != std::string::npos) addresses.insert(p.substr(at, 18));
+  }
+  EXPECT_GE(addresses.size(), 2u) << "the address moves on while the records go out";
 }
 
 TEST_F(DownloadTest, ImageThatNeedsTheKeyGoesInWRecords) {

@@ -85,31 +85,58 @@ TEST(RegisterViewerCells, TextsAndTypedValuesInEachRadix) {
   EXPECT_EQ(EntryText(kColSigned, 1, 0x8000), "-32768");
   EXPECT_EQ(EntryText(kColBinary, 1, 0x8000), "1000 0000 0000 0000");
 
+  using P = EntryParse;
   struct Case {
     int column;
     const char* text;
-    bool ok;
+    P want;
     std::uint16_t value;
   } cases[] = {
-      {kColHex, "8000", true, 0x8000},
-      {kColHex, "12345", true, 0x2345},
-      {kColUnsigned, "32768", true, 0x8000},
-      {kColUnsigned, "70000", true, 70000 & 0xFFFF},
-      {kColSigned, "-32768", true, 0x8000},
-      {kColSigned, "-1", true, 0xFFFF},
-      {kColBinary, "1000 0000 0000 0000", true, 0x8000},
-      {kColBinary, "0000 0000 0000 0101", true, 5},
-      {kColHex, "", false, 0},
-      {kColSigned, "  ", false, 0},
+      {kColHex, "8000", P::kValue, 0x8000},
+      {kColHex, "ffff", P::kValue, 0xFFFF},
+      {kColHex, "12345", P::kRefused, 0},
+      {kColUnsigned, "65535", P::kValue, 0xFFFF},
+      {kColUnsigned, "70000", P::kRefused, 0},
+      {kColUnsigned, "65536", P::kRefused, 0},
+      {kColSigned, "-32768", P::kValue, 0x8000},
+      {kColSigned, "32767", P::kValue, 0x7FFF},
+      {kColSigned, "-1", P::kValue, 0xFFFF},
+      {kColSigned, "32768", P::kRefused, 0},
+      {kColSigned, "-32769", P::kRefused, 0},
+      {kColSigned, "-", P::kRefused, 0},
+      {kColSigned, "5-3", P::kRefused, 0},
+      {kColSigned, "--5", P::kRefused, 0},
+      {kColHex, "", P::kEmpty, 0},
+      {kColSigned, "  ", P::kEmpty, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::uint16_t v = 0;
-    EXPECT_EQ(EntryValue(c.column, c.text, &v), c.ok);
-    if (c.ok) {
+    EXPECT_EQ(ParseEntry(c.column, c.text, &v), c.want);
+    if (c.want == P::kValue) {
       EXPECT_EQ(v, c.value);
     }
   }
+}
+
+TEST(RegisterViewerCells, BitEntryNeverShiftsTheOtherBits) {
+  BitEntry e = BitEntry::From(0x1234);
+  EXPECT_EQ(e.Text(), "0001 0010 0011 0100");
+  for (char c : std::string("11111")) e.Type(c);  // across the first separator
+  EXPECT_EQ(e.Text(), "1111 1010 0011 0100");
+  EXPECT_EQ(e.Offset(), 6) << "the cursor skips the separator";
+  std::uint16_t v = 0;
+  ASSERT_TRUE(e.Value(&v));
+  EXPECT_EQ(v, 0xFA34);
+
+  e.pos = 15;
+  e.Type('1');
+  e.Type('1');
+  EXPECT_EQ(e.Text(), "1111 1010 0011 0101") << "the last bit holds the cursor";
+
+  BitEntry unknown;  // nothing was read to start from
+  unknown.Type('1');
+  EXPECT_FALSE(unknown.Value(&v)) << "bits nobody typed or read are never written";
 }
 
 TEST(RegisterViewerSettings, CorrectionsOfTheRecord) {

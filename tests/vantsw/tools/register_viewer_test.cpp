@@ -5,6 +5,7 @@
 
 #include "sim_screen_fixture.h"
 #include "vantsw/comm/link_handle.h"
+#include "vantsw/config/poll_pause.h"
 #include "vantsw/tools/register_viewer.h"
 
 namespace {
@@ -12,7 +13,8 @@ namespace {
 using vant_testing::SimScreenTest;
 using vantsw::tools::RunRegisterViewer;
 
-constexpr char kEsc[] = "\x1b", kDown[] = "\x8a", kRight[] = "\x8d", kF10[] = "\x9a";
+constexpr char kEsc[] = "\x1b", kDown[] = "\x8a", kRight[] = "\x8d", kF10[] = "\x9a", kF2[] = "\x92",
+               kF8[] = "\x98";
 
 class RegisterViewerTest : public SimScreenTest {
  protected:
@@ -199,6 +201,113 @@ TEST_F(RegisterViewerTest, ALinkFailingMidPollIsReportedAndPollingGoesOn) {
   EXPECT_TRUE(error_rows) << "every row said ERROR meanwhile";
   ASSERT_FALSE(why.empty());
   EXPECT_NE(message.find(why), std::string::npos) << "the link's own words: " << message;
+}
+
+// Register 100 holds 4660 (0x1234) on the top row; each case types its keys
+// once the row shows that value and ends the viewer after the next poll.
+// The module's request log must hold exactly the writes listed.
+TEST_F(RegisterViewerTest, OnlyAConfirmedChangedValueInRangeIsWritten) {
+  vantsim::SimOptions options;
+  options.holding_presets = {{100, {4660}}};
+  ASSERT_NO_FATAL_FAILURE(Connect(options));
+  Record().rv_start_register = 100;
+  Record().rv_status_registers = 1;
+  const std::string unsign = kRight, sign = std::string(kRight) + kRight,
+                    binary = std::string(kRight) + kRight + kRight;
+  struct Case {
+    const char* what;
+    std::string keys;
+    bool writes;
+    std::uint16_t value;  // what register 100 holds afterwards
+  } cases[] = {
+      {"a refused letter, then Esc", unsign + "x" + kEsc, false, 4660},
+      {"a refused letter, then Enter", unsign + "x\r", false, 4660},
+      {"the same value typed again", unsign + "4660\r", false, 4660},
+      {"digits, then Esc", unsign + "12" + kEsc, false, 4660},
+      {"UNSIGN above 65535 stays open, Esc leaves it", unsign + "70000\r" + kEsc, false, 4660},
+      {"SIGNED below -32768 stays open", sign + "-40000\r" + kEsc, false, 4660},
+      {"HEX beyond four digits stays open", "12345\r" + std::string(kEsc), false, 4660},
+      {"F2 during an entry, help closed, Esc", unsign + "12" + kF2 + "q" + kEsc, false, 4660},
+      {"F8 during an entry leaves it unwritten", unsign + "12" + kF8 + "\r\r\r\r\r\rn", false, 4660},
+      {"F2 during an entry, then typing goes on", unsign + "12" + kF2 + "q" + "3\r", true, 123},
+      {"a refused value corrected by Backspace", unsign + "70000\r\xb9\r", true, 7000},
+      {"UNSIGN 65535", unsign + "65535\r", true, 65535},
+      {"SIGNED -32768", sign + "-32768\r", true, 0x8000},
+      {"HEX written on Down", "abcd" + std::string(kDown), true, 0xABCD},
+      {"BINARY across a separator", binary + "11111\r", true, 0xFA34},
+      {"BINARY unchanged", binary + "0001\r", false, 4660},
+      {"BINARY, then Esc", binary + "1111" + kEsc, false, 4660},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Module().Set(100, 4660);
+    sim->Log().Clear();
+    console.Step(Shows(5, 1, "  4x100  1234    4660"), c.keys);
+    console.Step(Polled(), kEsc);
+    RunRegisterViewer(8192);
+    EXPECT_TRUE(console.AllStepsTaken());
+    EXPECT_EQ(Writes(), c.writes ? std::vector<std::string>{"WRITE 100 1"} : std::vector<std::string>{});
+    EXPECT_EQ(Module().Get(100), c.value);
+  }
+}
+
+TEST_F(RegisterViewerTest, AFailedWriteShowsTheLinksText) {
+  vantsim::SimOptions options;
+  options.holding_presets = {{1, {7}}};
+  Record().timeout = 20;
+  Record().rv_identify = 1;
+  ASSERT_NO_FATAL_FAILURE(Connect(options));
+  std::string message, why;
+  auto window_up = [&] { return console.RowText(22).find("ERROR", 20) != std::string::npos; };
+  // The module goes away between the read and the write.
+  console.Step(Shows(5, 9, " 0007"), "5\r", [&] { sim->Stop(); });
+  console.Step(
+      [&] {
+        if (console.RowText(22).find("ERROR", 20) == std::string::npos) return false;
+        message = console.RowText(23);
+        why = LinkLastError(CurrentLink());
+        return true;
+      },
+      kF10);
+  console.Step(window_up, kEsc);  // the reads fail from now on
+  RunRegisterViewer(8192);
+  EXPECT_TRUE(console.AllStepsTaken());
+  ASSERT_FALSE(why.empty());
+  EXPECT_NE(message.find(why), std::string::npos) << message;
+}
+
+// Trap Errors NO and Identify NO: no window and no identification stand
+// between two reads, and a Sy/Max read beyond its register range fails
+// before anything goes on the line. The viewer must still wait between
+// tries. Time comes from a clock of the test's own, so nothing here
+// depends on the machine's speed.
+TEST_F(RegisterViewerTest, AReadThatFailsAtOnceIsTriedAgainOnlyAfterThePause) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  Record().trap_errors = 1;
+  Record().rv_identify = 1;
+  Record().rv_start_register = 16380;  // 16380..16399: beyond 16384
+  Record().rv_status_registers = 1;
+  auto now = std::chrono::steady_clock::time_point{};
+  vantsw::config::ThePollClock() = {[&] { return now; }, [&](std::chrono::milliseconds d) { now += d; }};
+  int failures = 0;
+  // Every failure reported asks whether to trap it: count them there.
+  ErrorSources().trapErrors = [&, trap = ErrorSources().trapErrors] {
+    ++failures;
+    return trap();
+  };
+  const auto pause = vantsw::config::kPollPauseAfterFailure;
+  // Three pauses, then an entry on a register whose read failed: there is
+  // no value to prefill, so Enter after a refused letter writes nothing.
+  console.Step([&] { return now.time_since_epoch() >= 3 * pause; }, std::string(kRight) + "x\r");
+  std::string status;
+  console.Step([&] { return now.time_since_epoch() >= 4 * pause; }, kEsc, [&] { status = console.RowText(25); });
+  RunRegisterViewer(8192);
+  vantsw::config::ResetPollClock();
+  EXPECT_TRUE(console.AllStepsTaken());
+  EXPECT_GE(failures, 3);
+  EXPECT_LE(failures, now.time_since_epoch() / pause + 2) << "one try per pause";
+  EXPECT_NE(status.find("Illegal read register"), std::string::npos) << status;
+  EXPECT_TRUE(Writes().empty());
 }
 
 }  // namespace

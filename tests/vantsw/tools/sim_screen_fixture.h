@@ -114,9 +114,10 @@ class SimScreenTest : public ::testing::Test {
     ScreenReset();
   }
   // Starts the module and connects to it through the setup record, which
-  // the test may have changed first.
-  void Connect(vantsim::SimOptions options = {}) {
-    options.pacing.fast = true;
+  // the test may have changed first. paced: the module spends the line
+  // time of its replies, as a real one does.
+  void Connect(vantsim::SimOptions options = {}, bool paced = false) {
+    options.pacing.fast = !paced;
     options.keep_log = true;
     sim = std::make_unique<vantsim::Simulator>(options);
     std::string error;

@@ -1,4 +1,5 @@
 #include "ui_fixture.h"
+#include "vantsw/ui/bottom_note.h"
 #include "vantsw/ui/error_window.h"
 #include "vantsw/ui/hotkeys.h"
 #include "vantsw/ui/popup.h"
@@ -75,17 +76,41 @@ TEST_F(ErrorWindowTest, FieldErrorAlsoEndsOnLineFeedAndIgnoresTrapSetting) {
   EXPECT_EQ(FieldError("bad value"), 1);
 }
 
-TEST_F(ErrorWindowTest, WithTrapErrorsOffTheLinkTextGoesOnTheBottomRow) {
+// Not trapped, a failure waits for nobody: its own text goes on the bottom
+// row, reaches the terminal at once and stays there, whatever the screen
+// draws or restores meanwhile, until the next key or the next message.
+TEST_F(ErrorWindowTest, WithTrapErrorsOffTheMessageStaysOnTheBottomRowUntilAKey) {
   ErrorSources().trapErrors = [] { return 0; };
-  EXPECT_EQ(ErrorWindow("ignored"), 1);  // returns at once, no key read
-  EXPECT_EQ(Shadow(25, 40, 40), "Handle not valid" + std::string(24, ' '));
-  EXPECT_EQ(Styles(25, 40, 2), "44");
-  EXPECT_EQ(Shadow(25, 39, 1), " ");
-
-  ErrorSources().linkError = [] { return std::string("Timeout %s %n"); };
-  EXPECT_EQ(ErrorWindow("ignored"), 1);
-  EXPECT_EQ(Shadow(25, 40, 13), "Timeout %s %n");
+  SaveScreen();
+  PutText("Type F2 to load actual system layout from attached master.", 25, 5, 0, ' ', 0);
+  console.ClearLog();
+  EXPECT_EQ(ErrorMessage("Unable to erase %s", "%s%n"), 1);  // at once, no key read
+  EXPECT_EQ(console.Flushes(), 1) << "shown at once";
+  EXPECT_EQ(console.Text(25, 40, 40), "Unable to erase %s%n" + std::string(20, ' '));
+  EXPECT_EQ(console.AttrAt(25, 40), StyleAttribute(kStyleAlert));
+  EXPECT_EQ(console.Text(25, 5, 20), "Type F2 to load actu") << "left of column 40 untouched";
   EXPECT_EQ(PopupCount(), 0);
+
+  // The function ends and the screen is put back: the note survives.
+  RefreshScreen();
+  ClearToEnd(3, 1);
+  EXPECT_EQ(GetKey(0), 0);  // a poll is no key
+  UpdateScreen();
+  EXPECT_EQ(console.Text(25, 40, 15), "Unable to erase");
+
+  // A longer message ends at column 79; the next message replaces it.
+  ErrorWindow("Download verification failed.  Try again or call factory");
+  EXPECT_EQ(console.Text(25, 24, 56), "Download verification failed.  Try again or call factory");
+  EXPECT_EQ(BottomNote(), "Download verification failed.  Try again or call factory");
+
+  // The next key takes it away and shows the row as the screen has it.
+  PutText("left", 25, 70, 0, ' ', 2);
+  console.Type("x");
+  EXPECT_EQ(WaitKey(), 'x');
+  EXPECT_EQ(BottomNote(), "");
+  UpdateScreen();
+  EXPECT_EQ(console.RowText(25), std::string(69, ' ') + "left" + std::string(7, ' '));
+  EXPECT_EQ(console.AttrAt(25, 70), StyleAttribute(kStyleBright));
 }
 
 TEST_F(ErrorWindowTest, ErrorMessageNeverTreatsArgumentsAsFormats) {

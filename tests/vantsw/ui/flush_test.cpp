@@ -1,5 +1,7 @@
 // The terminal is updated once per key read, never per field written: a
 // screen drawn field by field must reach a slow terminal as one update.
+// A routine that works without reading keys shows its progress as it
+// draws it, at a bounded rate.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -44,6 +46,10 @@ TEST_F(FlushTest, OneUpdatePerKeyRead) {
       {"a question popup, a wrong key beeps", "xy", [] { EXPECT_EQ(Confirm("Go on?"), 1); }},
       {"the error window", "a\x9A", [] { EXPECT_EQ(ErrorWindow("Read failed"), 1); }},
   };
+  // No time passes while a screen is drawn: the count must not depend on
+  // how fast a loaded machine draws.
+  const auto frozen = std::chrono::steady_clock::now();
+  Screen().now = [frozen] { return frozen; };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     console.ClearLog();
@@ -89,7 +95,7 @@ TEST_F(FlushTest, PollsUpdateAtMostOnceAFrame) {
     EXPECT_EQ(GetKey(0), 0);
   }
   EXPECT_EQ(console.Flushes(), 1) << "five polls within one frame";
-  now += kPollFlushInterval;
+  now += kScreenUpdateInterval;
   EXPECT_EQ(GetKey(0), 0);
   EXPECT_EQ(console.Flushes(), 2);
   UpdateScreenIfDue();
@@ -98,4 +104,27 @@ TEST_F(FlushTest, PollsUpdateAtMostOnceAFrame) {
   console.Type("x");
   EXPECT_EQ(WaitKey(), 'x');
   EXPECT_EQ(console.Flushes(), 3) << "a wait for a key is never skipped";
+}
+
+// A routine that draws as it works (the firmware download's "Programming"
+// line, a record every 10 ms) is shown while it works, at most once an
+// update interval; redrawing what is already there costs nothing.
+TEST_F(FlushTest, ProgressDrawnWhileWorkingShowsAtABoundedRate) {
+  using namespace std::chrono_literals;
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  Screen().now = [&now] { return now; };
+  for (int i = 0; i < 100; ++i) {  // one second of work
+    WinPrintf("Programming %06X ", 12, 20, 40, ' ', 0, i * 8);
+    now += 10ms;
+  }
+  EXPECT_GE(console.Flushes(), 10) << "shown as it goes";
+  EXPECT_LE(console.Flushes(), 1000ms / kScreenUpdateInterval) << "at most once an interval";
+
+  UpdateScreen();
+  console.ClearLog();
+  for (int i = 0; i < 100; ++i) {
+    WinPrintf("Programming %06X ", 12, 20, 40, ' ', 0, 99 * 8);
+    now += 10ms;
+  }
+  EXPECT_EQ(console.Flushes(), 0) << "nothing changed, nothing to show";
 }

@@ -6,22 +6,35 @@
 
 using KeyboardTest = UiTest;
 
-TEST(KeyMapTest, InputsBecomeOneByteCodes) {
+TEST(KeyMapTest, InputsBecomeKeysAndCharactersStayCharacters) {
   const struct {
     int input;
-    int code;
+    int key;
   } cases[] = {
       {'a', 'a'},           {13, 13},           {27, 27},            {9, 9},
-      {10, 10},             {0x08, 0xB9},       {0x01, 0xB1},        {0x07, 0xB2},
-      {0x19, 0xB3},         {0x04, 0xB4},       {0x15, 0xB5},        {0x06, 0xB6},
-      {0x12, 0xB7},         {0x16, 0xB8},       {0x03, 0x03},        {0x89, 0x89},
-      {kInputF1, 0x91},     {kInputF10, 0x9A},  {kInputF1 + 4, 0x95}, {kInputDown, 0x8A},
-      {kInputUp, 0x8B},     {kInputLeft, 0x8C}, {kInputRight, 0x8D}, {kInputHome, 0xB1},
-      {kInputEnd, 0xB2},    {kInputPageUp, 0xBB}, {kInputPageDown, 0xBA},
-      {kInputDelete, 0xB8}, {kInputBackspace, 0xB9}, {kInputInsert, kKeyInsertMarker},
-      {kInputOther, 0},
+      {10, 10},             {0x08, kKeyBackspace}, {0x01, kKeyHome}, {0x07, kKeyEnd},
+      {0x19, kKeyCtrlY},    {0x04, kKeyCtrlD},  {0x15, kKeyCtrlU},   {0x06, kKeyCtrlF},
+      {0x12, kKeyCtrlR},    {0x16, kKeyDelete}, {0x03, 0x03},
+      {kInputF1, kKeyF1},   {kInputF10, kKeyF10}, {kInputF1 + 4, kKeyF5}, {kInputDown, kKeyDown},
+      {kInputUp, kKeyUp},   {kInputLeft, kKeyLeft}, {kInputRight, kKeyRight}, {kInputHome, kKeyHome},
+      {kInputEnd, kKeyEnd}, {kInputPageUp, kKeyPageUp}, {kInputPageDown, kKeyPageDown},
+      {kInputDelete, kKeyDelete}, {kInputBackspace, kKeyBackspace}, {kInputInsert, kKeyInsertMarker},
+      {kInputBackTab, kKeyBackTab}, {kInputForeignCharacter, kKeyForeignCharacter}, {kInputOther, 0},
+      // The code page's upper half: letters, never the keys that share
+      // their one-byte codes (u grave was F7, e grave Down, e diaeresis
+      // back-tab, the box corner Page Up).
+      {0x97, 0x97},         {0x8A, 0x8A},       {0x89, 0x89},        {0xBB, 0xBB},
   };
-  for (const auto& c : cases) EXPECT_EQ(MapInputKey(c.input), c.code) << std::hex << c.input;
+  for (const auto& c : cases) {
+    EXPECT_EQ(MapInputKey(c.input), c.key) << std::hex << c.input;
+    if (c.input >= 0x80 && c.input <= 0xFF) {
+      EXPECT_TRUE(IsCharacterKey(MapInputKey(c.input)));
+    }
+  }
+  // Key strings name the command keys by their one-byte codes.
+  EXPECT_EQ(KeyFromCode(0x91), kKeyF1);
+  EXPECT_EQ(KeyFromCode('\r'), kKeyEnter);
+  EXPECT_EQ(KeyFromCode(static_cast<unsigned char>(KeyCode(kKeyPageUp))), kKeyPageUp);
 }
 
 TEST_F(KeyboardTest, InsertTogglesModeAndIsNeverReturned) {
@@ -128,7 +141,8 @@ TEST(TerminalInputTest, CharactersBecomeCodePageBytes) {
   } cases[] = {
       {'a', true, 'a'},      {0x7F, true, kInputBackspace}, {0x7F, false, kInputBackspace},
       {0x08, true, 0x08},    {0x2554, true, 0xC9},          {0xE9, true, 0x82},  // é
-      {0x4E2D, true, kInputOther},  {0xE9, false, 0xE9},
+      {0xF9, true, 0x97},    {0xE8, true, 0x8A},            // ù, è: letters, not F7 or Down
+      {0x4E2D, true, kInputForeignCharacter},  {0xE9, false, 0xE9},
   };
   for (const auto& c : cases)
     EXPECT_EQ(InputFromCharacter(c.ch, c.utf8), c.input) << std::hex << c.ch << " utf8 " << c.utf8;

@@ -161,3 +161,23 @@ TEST_F(MenuTest, ConfirmPopupLayout) {
   EXPECT_EQ(top, "\xC9" "CONFIRM" "\xCD\xBB  ");
   EXPECT_EQ(Shadow(23, 1, 10), std::string(10, ' '));
 }
+
+// Letters typed on a UTF-8 terminal are code page characters; those whose
+// one-byte codes are also command keys (e grave Down, ae F1, i circumflex
+// Left, i grave Right, u grave F7) act as no key: each beeps and the
+// highlight stays where it was.
+TEST_F(MenuTest, CodePageLettersRunNoCommand) {
+  const int letters[] = {0x97, 0x8A, 0x8B, 0x8C, 0x8D, 0x91, 0x81, 0x82,
+                         0x85, 0x94, 0x84, 0xA4, 0x87, 0xE1, kInputForeignCharacter};
+  const int n = sizeof letters / sizeof letters[0];
+  auto type = [&] {
+    for (int l : letters) console.Press({l});
+  };
+  type();
+  console.Press({kKeyEnter});
+  type();
+  console.Press({kKeyEnter});
+  EXPECT_EQ(MenuBar(kTree, 1, 100), 101);
+  EXPECT_EQ(console.Beeps(), 2 * n);
+  EXPECT_EQ(console.KeysLeft(), 0u);
+}

@@ -15,7 +15,10 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 std::string RouteCommand(const LinkRoute& route) {
   std::string s = "A";
-  for (unsigned i = 0; i < DropCount(route); ++i) s += " " + std::to_string(route.drops[i]);
+  for (unsigned i = 0; i < DropCount(route); ++i) {
+    s += ' ';
+    s += std::to_string(route.drops[i]);
+  }
   return s + "\r";
 }
 
@@ -27,7 +30,8 @@ std::string WriteCommand(int first, int count, const uint16_t* values) {
   std::string s = "W " + std::to_string(first);
   for (int i = 0; i < count; ++i) {
     const auto widened = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(values[i])));
-    s += " " + std::to_string(widened);
+    s += ' ';
+    s += std::to_string(widened);
   }
   return s + "\r";
 }

@@ -62,7 +62,12 @@ MessageBuffer* RouteExchange(LinkHandle* h, MessageBuffer* b) {
     // than read from whatever device it points at.
     gw.ForgetRoute();
     NoLine(h);
+    return nullptr;
   }
+  // Whatever else came with the acknowledgement (a second one, say) is no
+  // answer to the command that follows: taken for the reply to "W", it
+  // would pass a write that the gateway never acknowledged.
+  DiscardReplies(h);
   return r;
 }
 

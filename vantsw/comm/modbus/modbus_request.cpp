@@ -1,6 +1,13 @@
 #include "vantsw/comm/modbus/modbus_request.h"
 
+#include <cstring>
+
 namespace {
+
+// Room for the longest request PDU any count that can be sent makes.
+constexpr size_t kModbusLongestPdu = 9 + 2 * 128;
+
+unsigned Word(const uint8_t* p) { return static_cast<unsigned>(p[0] << 8 | p[1]); }
 
 void PutWord(uint8_t*& p, unsigned v) {
   *p++ = static_cast<uint8_t>(v >> 8);
@@ -78,41 +85,42 @@ int ModbusPduLengthFromHeader(const uint8_t* pdu, size_t have) {
 
 ModbusReplyCheck CheckModbusReply(const ModbusRequest& r, const uint8_t* pdu, size_t length) {
   ModbusReplyCheck c;
-  if (length < 1) {
-    c.cause = ModbusReplyCause::kWrongSize;
+  auto fail = [&c](ModbusReplyCause cause) {
+    c.cause = cause;
     return c;
-  }
+  };
+  if (length < 1) return fail(ModbusReplyCause::kWrongSize);
   if (pdu[0] & kModbusExceptionBit) {
-    if (length < 2) {
-      c.cause = ModbusReplyCause::kWrongSize;
-      return c;
-    }
     // Only the exception to this request's function; another function's
     // exception is a reply to something else.
-    if ((pdu[0] & 0x7F) == r.function) {
-      c.cause = ModbusReplyCause::kException;
-      c.code = pdu[1];
-      return c;
-    }
-    c.cause = ModbusReplyCause::kWrongOpcode;
-    return c;
+    if ((pdu[0] & 0x7F) != r.function) return fail(ModbusReplyCause::kWrongOpcode);
+    // Cut before its code, it still says the request was refused.
+    if (length < 2) return fail(ModbusReplyCause::kCutException);
+    c.code = pdu[1];
+    return fail(ModbusReplyCause::kException);
   }
-  if (pdu[0] != r.function) {
-    c.cause = ModbusReplyCause::kWrongOpcode;
-    return c;
-  }
+  if (pdu[0] != r.function) return fail(ModbusReplyCause::kWrongOpcode);
   if (r.IsRead()) {
-    if (length < 2) {
-      c.cause = ModbusReplyCause::kWrongSize;
-      return c;
-    }
+    if (length < 2) return fail(ModbusReplyCause::kWrongSize);
     c.byte_count = pdu[1];
-    if (c.byte_count != 2 * static_cast<unsigned>(r.count)) {
-      c.cause = ModbusReplyCause::kCountMismatch;
-      return c;
-    }
+    if (c.byte_count != 2 * static_cast<unsigned>(r.count)) return fail(ModbusReplyCause::kCountMismatch);
+  } else {
+    // A late reply to an earlier write has the same function and size:
+    // only the echoed register and count tell it from the answer to this one.
+    const size_t at = r.function == kModbusWriteFileRecord ? 5 : 1;
+    if (length < at + 4) return fail(ModbusReplyCause::kWrongSize);
+    const unsigned address = Word(pdu + at), count = Word(pdu + at + 2);
+    c.first = address + 1;
+    c.count = count;
+    if (address != (static_cast<unsigned>(r.first - 1) & 0xFFFF)) return fail(ModbusReplyCause::kWrongStart);
+    if (count != static_cast<unsigned>(r.count)) return fail(ModbusReplyCause::kWrongCount);
   }
-  if (length != ModbusReplyPduLength(r)) c.cause = ModbusReplyCause::kWrongSize;
+  if (length != ModbusReplyPduLength(r)) return fail(ModbusReplyCause::kWrongSize);
+  if (r.function == kModbusWriteFileRecord) {
+    uint8_t request[kModbusLongestPdu];
+    const size_t n = BuildModbusPdu(r, request, sizeof request);
+    if (n != length || std::memcmp(request, pdu, n) != 0) return fail(ModbusReplyCause::kWrongEcho);
+  }
   return c;
 }
 

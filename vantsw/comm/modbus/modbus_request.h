@@ -2,7 +2,8 @@
 // building the PDU, the length of the reply it asks for, and the checks of
 // that reply. RTU, ASCII and TCP add only their framing around the PDU
 // (modbus_serial.cpp, modbus_tcp.cpp); each keeps its own operator texts,
-// chosen by the cause that the checks return.
+// chosen by the cause that the checks return, apart from the few worded
+// alike everywhere (modbus_texts.h).
 #pragma once
 
 #include <cstddef>
@@ -45,21 +46,30 @@ int ModbusPduLengthFromHeader(const uint8_t* pdu, size_t have);
 // Why a reply is not the answer to its request.
 enum class ModbusReplyCause {
   kOk,
-  kException,    // code holds the exception code
+  kException,     // code holds the exception code
+  kCutException,  // an exception to this request that ends before its code
   kWrongOpcode,
   kCountMismatch,  // reads: byte_count is not 2 x count
-  kWrongSize,    // the PDU is not as long as the reply must be
+  kWrongStart,     // writes: the echoed register is another one
+  kWrongCount,     // writes: the echoed count is another one
+  kWrongEcho,      // write of input registers: the echo differs elsewhere
+  kWrongSize,      // the PDU is not as long as the reply must be
 };
 
 struct ModbusReplyCheck {
   ModbusReplyCause cause = ModbusReplyCause::kOk;
   unsigned code = 0;        // exception code
   unsigned byte_count = 0;  // reads: what the reply announced
+  unsigned first = 0;       // writes: the echoed register, numbered from 1
+  unsigned count = 0;       // writes: the echoed count
 };
 
 // Checks a reply PDU (function code onward, length bytes) in the order the
 // operator texts expect: exception, function code, byte count of a read,
-// size. An exception reply needs only its function code and code byte.
+// echoed register and count of a write, size, and for function 21 the rest
+// of its echo. An exception to the request's function fails it whatever
+// its length. Every transport takes this verdict as it stands: a write
+// passes only when its reply proves that this very write was done.
 ModbusReplyCheck CheckModbusReply(const ModbusRequest& r, const uint8_t* pdu, size_t length);
 
 // Copies the count values of a checked read reply into host order.

@@ -77,6 +77,9 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
       case ModbusReplyCause::kWrongSize:
         SetLinkError(h, read ? "Read reply was wrong size" : "Write reply was wrong size");
         break;
+      default:
+        SetModbusSharedReplyError(h, r, c);
+        break;
     }
   }
   // Every cause but the exception is a reply that does not answer this

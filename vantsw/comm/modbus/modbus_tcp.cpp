@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -12,14 +13,17 @@
 
 #include "vantsw/comm/error_texts.h"
 #include "vantsw/comm/link/link_state.h"
+#include "vantsw/comm/modbus/mbap_frame.h"
 #include "vantsw/comm/modbus/modbus_request.h"
 #include "vantsw/comm/modbus/modbus_texts.h"
 #include "vantsw/comm/modbus/tcp_socket.h"
 
 namespace {
 
-constexpr int kStepMs = 10;
+using Clock = std::chrono::steady_clock;
+constexpr auto kStep = std::chrono::milliseconds(10);
 constexpr int kConnectBudgetMs = kModbusTcpConnectSeconds * 1000;
+constexpr int kLastUnit = 255;
 
 struct ModbusTcpState : LinkDriverState {
   int fd = -1;  // -1: connect again before the next request
@@ -47,31 +51,87 @@ bool Reconnect(LinkHandle* h, ModbusTcpState& s) {
   return s.fd >= 0;
 }
 
+// A socket error with its text. A connection the error has ended is only
+// closed here: the next request connects again, so that this one ends now
+// and not after a connect that may take its own seconds.
 void ReportSocketError(LinkHandle* h, ModbusTcpState& s, const char* prefix, int err) {
   bool reestablish = false;
   const std::string text = SocketErrorText(prefix, err, &reestablish);
-  if (reestablish) Reconnect(h, s);
-  SetLinkError(h, "%s", text.c_str());  // after the reconnect, whose idle routine may draw
+  if (reestablish) Disconnect(s);
+  SetLinkError(h, "%s", text.c_str());
 }
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
+// The wait of one request: one deadline on the wall clock for everything
+// the server does, counted from before the drain, and the idle routine (the
+// operator's Esc) on every pass that waits and at least every step while
+// bytes keep coming. Counting idle steps instead let a server that never
+// stops sending hold the program for ever.
+class RequestWait {
+ public:
+  explicit RequestWait(LinkHandle* h)
+      : h_(h), deadline_(Clock::now() + h->reply_timeout * kStep), last_idle_(Clock::now()) {}
+
+  // Before each pass; waiting: the pass is about to wait for the socket.
+  // False, with the text set, when the time is up or the operator aborted.
+  bool Pass(bool waiting) {
+    const Clock::time_point now = Clock::now();
+    if (waiting || now - last_idle_ >= kStep) {
+      last_idle_ = now;
+      if (h_->idle && !h_->idle(h_->idle_argument)) {
+        SetLinkError(h_, "Application idle abort");
+        return false;
+      }
+    }
+    if (Clock::now() >= deadline_) {
+      timed_out_ = true;
+      SetLinkError(h_, "Reply timeout");
+      return false;
+    }
+    return true;
+  }
+
+  // Waits for the socket to be ready for events, at most one step and
+  // never past the deadline.
+  void Poll(int fd, short events) const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+    const auto wait = std::min<std::chrono::milliseconds>(kStep, std::max(left, std::chrono::milliseconds(0)));
+    pollfd p{fd, events, 0};
+    poll(&p, 1, static_cast<int>(wait.count()));
+  }
+
+  bool TimedOut() const { return timed_out_; }
+
+ private:
+  LinkHandle* h_;
+  Clock::time_point deadline_;
+  Clock::time_point last_idle_;
+  bool timed_out_ = false;
+};
+
 // Throws away what earlier requests left unread. A connection the server
-// closed or reset meanwhile is replaced before the request goes out.
-void Drain(LinkHandle* h, ModbusTcpState& s) {
+// closed or reset meanwhile is replaced before the request goes out; one
+// that never falls quiet within the request's time is given up.
+bool Drain(LinkHandle* h, ModbusTcpState& s, RequestWait& wait) {
   uint8_t scratch[256];
   for (;;) {
     const ssize_t n = recv(s.fd, scratch, sizeof scratch, MSG_DONTWAIT);
-    if (n > 0) continue;
-    if (n < 0 && WouldBlock(errno)) return;
+    if (n > 0) {
+      if (wait.Pass(false)) continue;
+      if (wait.TimedOut()) Disconnect(s);
+      return false;
+    }
+    if (n < 0 && WouldBlock(errno)) return true;
     Reconnect(h, s);
-    return;
+    if (s.fd >= 0) return true;
+    SetLinkError(h, "Send The socket is not connected");
+    return false;
   }
 }
 
-bool SendAll(LinkHandle* h, ModbusTcpState& s, const uint8_t* data, size_t length) {
+bool SendAll(LinkHandle* h, ModbusTcpState& s, const uint8_t* data, size_t length, RequestWait& wait) {
   size_t sent = 0;
-  int steps = h->reply_timeout;
   while (sent < length) {
     // MSG_NOSIGNAL: a peer that went away must give an error, not SIGPIPE.
     const ssize_t n = send(s.fd, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -84,41 +144,40 @@ bool SendAll(LinkHandle* h, ModbusTcpState& s, const uint8_t* data, size_t lengt
       ReportSocketError(h, s, "Send ", err);
       return false;
     }
-    if (steps-- <= 0) {
-      SetLinkError(h, "Reply timeout");
-      return false;
-    }
-    pollfd p{s.fd, POLLOUT, 0};
-    poll(&p, 1, kStepMs);
+    if (!wait.Pass(true)) return false;
+    wait.Poll(s.fd, POLLOUT);
   }
   return true;
 }
 
-// One MBAP frame into frame (at most kModbusTcpReceiveSize bytes). tries:
-// the wait steps left for the whole request.
-bool ReceiveFrame(LinkHandle* h, ModbusTcpState& s, uint8_t* frame, size_t* length, int* tries) {
-  size_t wanted = 6, got = 0;
+// The next whole MBAP frame into reader.
+bool ReceiveFrame(LinkHandle* h, ModbusTcpState& s, MbapReader& reader, RequestWait& wait) {
+  reader.Reset();
   for (;;) {
-    const ssize_t n = recv(s.fd, frame + got, wanted - got, MSG_DONTWAIT);
+    const ssize_t n = recv(s.fd, reader.Cursor(), reader.Missing(), MSG_DONTWAIT);
     if (n > 0) {
-      got += static_cast<size_t>(n);
-      if (wanted == 6 && got == 6) {
-        const unsigned field = static_cast<unsigned>(frame[4] << 8 | frame[5]);
-        if (field < 2 || 6 + field > kModbusTcpReceiveSize) {
+      switch (reader.Took(static_cast<size_t>(n))) {
+        case MbapReader::Step::kFrame:
+          return true;
+        case MbapReader::Step::kShortLength:
+        case MbapReader::Step::kLongLength:
           // The stream has lost its frame boundaries: a new connection
           // starts the next request clean.
           Disconnect(s);
-          SetLinkError(h, field < 2 ? "Reply length field %u is too short" : "Reply length field %u exceeds the receive buffer",
-                       field);
+          SetLinkError(h,
+                       reader.LengthField() < 2 ? "Reply length field %u is too short"
+                                                : "Reply length field %u exceeds the receive buffer",
+                       reader.LengthField());
           return false;
-        }
-        wanted = 6 + field;
+        case MbapReader::Step::kMore:
+          // The rest may be there already; a server that keeps sending
+          // still meets the deadline and the operator's Esc. One that was
+          // still sending at the deadline will not stop for the next
+          // request either: that one starts on a new connection.
+          if (wait.Pass(false)) continue;
+          if (wait.TimedOut()) Disconnect(s);
+          return false;
       }
-      if (got == wanted) {
-        *length = got;
-        return true;
-      }
-      continue;  // the rest may be there already
     }
     if (n == 0) {
       // Closed by the server: nothing more can come on this connection.
@@ -130,26 +189,14 @@ bool ReceiveFrame(LinkHandle* h, ModbusTcpState& s, uint8_t* frame, size_t* leng
       ReportSocketError(h, s, "Recv ", errno);
       return false;
     }
-    if (*tries <= 0) {
-      SetLinkError(h, "Reply timeout");
-      return false;
-    }
-    --*tries;
-    if (h->idle && !h->idle(h->idle_argument)) {
-      SetLinkError(h, "Application idle abort");
-      return false;
-    }
-    // Wakes as soon as bytes arrive; the step bounds the wait so that the
-    // idle routine runs at least this often.
-    pollfd p{s.fd, POLLIN, 0};
-    poll(&p, 1, kStepMs);
+    if (!wait.Pass(true)) return false;
+    wait.Poll(s.fd, POLLIN);
   }
 }
 
 void ReportCause(LinkHandle* h, const ModbusRequest& r, const ModbusReplyCheck& c) {
+  if (SetModbusSharedReplyError(h, r, c)) return;
   switch (c.cause) {
-    case ModbusReplyCause::kOk:
-      break;
     case ModbusReplyCause::kException:
       if (*ModbusExceptionText(c.code))
         SetLinkError(h, "%s", ModbusExceptionText(c.code));
@@ -163,7 +210,27 @@ void ReportCause(LinkHandle* h, const ModbusRequest& r, const ModbusReplyCheck& 
       SetLinkError(h, "Reply length %u doesn't match query %u", c.byte_count, static_cast<unsigned>(r.count));
       break;
     case ModbusReplyCause::kWrongSize:
-      SetLinkError(h, "Read reply was wrong size");
+      SetLinkError(h, r.IsRead() ? "Read reply was wrong size" : "Write reply was wrong size");
+      break;
+    default:
+      break;
+  }
+}
+
+// What a frame that is not this request's answer says, for the operator.
+void ReportMismatch(LinkHandle* h, MbapMatch match, const uint8_t* frame, uint16_t transaction) {
+  switch (match) {
+    case MbapMatch::kOtherTransaction:
+      SetLinkError(h, "Reply transaction %u doesn't match query %u", MbapTransaction(frame),
+                   static_cast<unsigned>(transaction));
+      break;
+    case MbapMatch::kOtherProtocol:
+      SetLinkError(h, "Reply protocol id %u is not Modbus", MbapProtocol(frame));
+      break;
+    case MbapMatch::kOtherUnit:
+      SetLinkError(h, "Reply drop doesn't match query");
+      break;
+    default:
       break;
   }
 }
@@ -182,44 +249,28 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
     return 0;
   }
   const uint16_t transaction = ++h->transaction;
-  const size_t length = 1 + pdu;
-  request[0] = static_cast<uint8_t>(transaction >> 8);
-  request[1] = static_cast<uint8_t>(transaction);
-  request[2] = request[3] = 0;
-  request[4] = static_cast<uint8_t>(length >> 8);
-  request[5] = static_cast<uint8_t>(length);
-  request[6] = static_cast<uint8_t>(h->route.count);
+  const auto unit = static_cast<uint8_t>(h->route.count);
+  PutMbapHeader(request, transaction, unit, pdu);
 
-  Drain(h, s);
-  if (s.fd < 0) {
-    SetLinkError(h, "Send The socket is not connected");
-    return 0;
-  }
+  RequestWait wait(h);
+  if (!Drain(h, s, wait)) return 0;
   if (LinkTraceOn()) TraceFrame(kLinkModbusTcp, TraceDirection::kSent, request, kMbapHeaderSize + pdu, true);
-  if (!SendAll(h, s, request, kMbapHeaderSize + pdu)) return 0;
+  if (!SendAll(h, s, request, kMbapHeaderSize + pdu, wait)) return 0;
 
-  uint8_t frame[kModbusTcpReceiveSize];
-  size_t got = 0;
-  int tries = h->reply_timeout;
-  for (;;) {
-    if (!ReceiveFrame(h, s, frame, &got, &tries)) return 0;
-    if (LinkTraceOn()) TraceFrame(kLinkModbusTcp, TraceDirection::kReceived, frame, got, true);
-    // Replies to earlier requests (that timed out) are skipped; the 16-bit
-    // counter wraps, so "earlier" is a signed distance.
-    const uint16_t id = static_cast<uint16_t>(frame[0] << 8 | frame[1]);
-    if (static_cast<int16_t>(id - transaction) >= 0) break;
-  }
-  if (frame[6] != static_cast<uint8_t>(h->route.count)) {
-    SetLinkError(h, "Reply drop doesn't match query");
+  MbapReader reader;
+  MbapMatch match;
+  do {
+    if (!ReceiveFrame(h, s, reader, wait)) return 0;
+    if (LinkTraceOn()) TraceFrame(kLinkModbusTcp, TraceDirection::kReceived, reader.Frame(), reader.Length(), true);
+    // Replies to earlier requests (that timed out) are skipped.
+    match = MatchMbapFrame(reader.Frame(), transaction, unit);
+  } while (match == MbapMatch::kEarlier);
+  if (match != MbapMatch::kAnswer) {
+    ReportMismatch(h, match, reader.Frame(), transaction);
     return 0;
   }
-  const uint8_t* reply = frame + kMbapHeaderSize;
-  const size_t reply_length = got - kMbapHeaderSize;
-  ModbusReplyCheck c = CheckModbusReply(r, reply, reply_length);
-  // The size of a reply matters only where values are read from it.
-  if (c.cause == ModbusReplyCause::kWrongSize &&
-      (!r.IsRead() || reply_length >= ModbusReplyPduLength(r)))
-    c.cause = ModbusReplyCause::kOk;
+  const uint8_t* reply = reader.Frame() + kMbapHeaderSize;
+  const ModbusReplyCheck c = CheckModbusReply(r, reply, reader.Length() - kMbapHeaderSize);
   if (c.cause != ModbusReplyCause::kOk) {
     ReportCause(h, r, c);
     return 0;
@@ -235,6 +286,12 @@ void LinkSetOpenIdleCallback(LinkIdleRoutine routine, std::uintptr_t argument) {
 }
 
 LinkHandle* LinkOpenModbusTcp(const std::string& host, int tcp_port, int unit) {
+  // The unit id is one byte on the wire: a larger one would be cut to
+  // another unit's id.
+  if (unit < 0 || unit > kLastUnit) {
+    SetLinkOpenError("Unit id " + std::to_string(unit) + " is outside 0 to " + std::to_string(kLastUnit));
+    return nullptr;
+  }
   std::unique_ptr<LinkHandle> h(new (std::nothrow) LinkHandle);
   std::unique_ptr<ModbusTcpState> s(new (std::nothrow) ModbusTcpState);
   if (!h || !s) {

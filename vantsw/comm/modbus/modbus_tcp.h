@@ -11,8 +11,3 @@ int ModbusTcpReadInput(LinkHandle* h, int first, int count, uint16_t* values);
 int ModbusTcpWrite(LinkHandle* h, int first, int count, const uint16_t* values);
 int ModbusTcpWriteInput(LinkHandle* h, int first, int count, const uint16_t* values);
 void ModbusTcpClose(LinkHandle* h);
-
-// MBAP header: transaction, protocol 0, length of what follows, unit.
-inline constexpr size_t kMbapHeaderSize = 7;
-// Large enough for the reply to a read of 128 registers.
-inline constexpr size_t kModbusTcpReceiveSize = 9 + 256;

@@ -7,10 +7,16 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -79,13 +85,90 @@ int ConnectOne(const sockaddr* address, socklen_t length, Clock::time_point dead
   return fd;
 }
 
-std::string ConnectFailure(int err, bool aborted) {
+std::atomic<HostResolver> g_resolver{nullptr};
+
+std::string BudgetText(int budget_ms) {
+  if (budget_ms % 1000 == 0) return std::to_string(budget_ms / 1000) + " seconds";
+  return std::to_string(budget_ms) + " ms";
+}
+
+std::string ConnectFailure(int err, bool aborted, int budget_ms) {
   if (aborted) return "Connection attempt aborted";
-  if (err == ETIMEDOUT) return "No answer from the host within " + std::to_string(kModbusTcpConnectSeconds) + " seconds";
+  if (err == ETIMEDOUT) return "No answer from the host within " + BudgetText(budget_ms);
   return std::strerror(err);
 }
 
+// One name lookup, shared by the thread that runs it and the caller that
+// may stop waiting for it; whoever comes last frees it.
+struct Lookup {
+  std::string host, service;
+  addrinfo hints{};
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;       // rc and list are set
+  bool abandoned = false;  // the caller left: the thread frees the list
+  int rc = EAI_AGAIN;
+  addrinfo* list = nullptr;
+};
+
+enum class LookupEnd { kDone, kAborted, kTimedOut };
+
+LookupEnd LookUp(const std::string& host, const std::string& service, const addrinfo& hints,
+                 Clock::time_point deadline, ConnectIdle idle, int* rc, addrinfo** list) {
+  // A numeric address needs no resolver and cannot block.
+  addrinfo numeric = hints;
+  numeric.ai_flags |= AI_NUMERICHOST;
+  *list = nullptr;
+  *rc = getaddrinfo(host.c_str(), service.c_str(), &numeric, list);
+  if (*rc == 0) return LookupEnd::kDone;
+
+  HostResolver resolver = g_resolver.load();
+  if (!resolver) resolver = getaddrinfo;
+  auto lookup = std::make_shared<Lookup>();
+  lookup->host = host;
+  lookup->service = service;
+  lookup->hints = hints;
+  try {
+    std::thread([lookup, resolver] {
+      addrinfo* found = nullptr;
+      const int result = resolver(lookup->host.c_str(), lookup->service.c_str(), &lookup->hints, &found);
+      std::lock_guard<std::mutex> g(lookup->lock);
+      if (lookup->abandoned) {
+        if (result == 0 && found) freeaddrinfo(found);
+        return;
+      }
+      lookup->rc = result;
+      lookup->list = result == 0 ? found : nullptr;
+      lookup->done = true;
+      lookup->finished.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: a lookup that blocks is still better than none.
+    *rc = resolver(host.c_str(), service.c_str(), &hints, list);
+    return LookupEnd::kDone;
+  }
+  std::unique_lock<std::mutex> g(lookup->lock);
+  for (;;) {
+    if (lookup->finished.wait_for(g, std::chrono::milliseconds(kStepMs), [&] { return lookup->done; })) {
+      *rc = lookup->rc;
+      *list = lookup->list;
+      return LookupEnd::kDone;
+    }
+    g.unlock();
+    const bool go_on = !idle.routine || idle.routine(idle.argument);
+    const bool late = Clock::now() >= deadline;
+    g.lock();
+    if (lookup->done) continue;  // it answered meanwhile: take the answer
+    if (!go_on || late) {
+      lookup->abandoned = true;
+      return go_on ? LookupEnd::kTimedOut : LookupEnd::kAborted;
+    }
+  }
+}
+
 }  // namespace
+
+void SetHostResolver(HostResolver resolver) { g_resolver = resolver; }
 
 int ConnectTcpHost(const std::string& host, int port, int budget_ms, ConnectIdle idle, PeerAddress* peer,
                    std::string* error) {
@@ -93,19 +176,31 @@ int ConnectTcpHost(const std::string& host, int port, int budget_ms, ConnectIdle
     *error = "No host given for the Modbus TCP link";
     return -1;
   }
+  // Every address the name has, of both families: one that this machine
+  // cannot reach fails at once and the next one is tried.
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
+  hints.ai_flags = AI_NUMERICSERV;
   addrinfo* list = nullptr;
   const std::string service = std::to_string(port);
-  const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(budget_ms);
+  int rc = 0;
+  switch (LookUp(host, service, hints, deadline, idle, &rc, &list)) {
+    case LookupEnd::kAborted:
+      *error = "Connection attempt aborted";
+      return -1;
+    case LookupEnd::kTimedOut:
+      *error = "Cannot resolve host " + host + ": no answer within " + BudgetText(budget_ms);
+      return -1;
+    case LookupEnd::kDone:
+      break;
+  }
   if (rc != 0) {
     *error = "Cannot resolve host " + host + ": " + gai_strerror(rc);
     return -1;
   }
-  const auto deadline = Clock::now() + std::chrono::milliseconds(budget_ms);
   int fd = -1, err = 0;
   bool aborted = false;
   for (addrinfo* a = list; a && fd < 0 && !aborted; a = a->ai_next) {
@@ -117,7 +212,7 @@ int ConnectTcpHost(const std::string& host, int port, int budget_ms, ConnectIdle
     if (Clock::now() >= deadline) break;
   }
   freeaddrinfo(list);
-  if (fd < 0) *error = host + " port " + service + ": " + ConnectFailure(err, aborted);
+  if (fd < 0) *error = host + " port " + service + ": " + ConnectFailure(err, aborted, budget_ms);
   return fd;
 }
 
@@ -128,7 +223,7 @@ int ConnectTcpAddress(const PeerAddress& peer, int budget_ms, ConnectIdle idle, 
   const int fd = ConnectOne(reinterpret_cast<const sockaddr*>(&peer.address), peer.length,
                             Clock::now() + std::chrono::milliseconds(budget_ms), idle, &aborted, &err);
   if (fd < 0) {
-    *error = ConnectFailure(err, aborted);
+    *error = ConnectFailure(err, aborted, budget_ms);
     if (errno_out) *errno_out = err;
   }
   return fd;

@@ -29,10 +29,10 @@ int TakeTypedKey() {
 }
 
 int LinkIdleCallback(std::uintptr_t /*argument*/) {
-  SetupState& s = Setup();
   if (TakeTypedKey() == kKeyEsc) return 0;  // aborts the transfer
-  static const char kSpinner[] = "|\\-/";
-  const char turn[2] = {kSpinner[s.spinner++ % 4], '\0'};
-  PutText(turn, 1, 80, 1, ' ', 0);
+  Setup().spinner.Turn();
+  // Whatever the screen drew before it started waiting (a progress line, a
+  // popup) shows now, not when the transfer is over.
+  UpdateScreenIfDue();
   return 1;
 }

@@ -37,9 +37,4 @@ std::string PortName(uint16_t index) {
 void InstallErrorWindowSources() {
   ErrorWindowSources& sources = ErrorSources();
   sources.trapErrors = [] { return Setup().record.trap_errors == 0 ? 1 : 0; };
-  sources.linkError = [] {
-    SetupState& s = Setup();
-    if (!s.current_link || !s.link.last_error) return std::string(kNoLinkError);
-    return std::string(s.link.last_error(s.current_link));
-  };
 }

@@ -9,6 +9,7 @@
 
 #include "vantsw/comm/link.h"
 #include "vantsw/comm/setup/setup_record.h"
+#include "vantsw/ui/spinner.h"
 
 // The link entry points connection uses. Tests replace them with fakes to
 // drive the connect decisions without a port; the program keeps the real
@@ -44,7 +45,7 @@ struct SetupState {
   // and the movement keys, 1 for any other key. The register viewer reads
   // and clears it.
   int key_pending = 0;
-  unsigned spinner = 0;
+  Spinner spinner{"|\\-/"};
   LinkApi link = RealLinkApi();
 };
 

@@ -214,6 +214,8 @@ void ConfigScreen::HandleKey(int key) {
         o2 = static_cast<std::uint16_t>(o2 * 10 + (key - '0'));
         digitEntry_ = true;
         Changed();
+      } else if (IsTypedCharacter(key)) {
+        Beep();  // a character no field takes
       }
       return;
   }

@@ -2,6 +2,7 @@
 
 #include "vantsw/ui/keys.h"
 #include "vantsw/ui/screen.h"
+#include "vantsw/ui/spinner.h"
 
 namespace vantsw::config {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 // Outlives the screen: the routine stays installed on the link.
 struct IdleState {
   bool leave = false;
-  int spinner = 0;
+  Spinner spinner{"\xC4\\\xB3/"};
 };
 
 IdleState& Idle() {
@@ -28,9 +29,8 @@ int ConfigScreenIdle(std::uintptr_t) {
     if (key == kKeyEsc) idle.leave = true;
     StuffKey(key);
   }
-  idle.spinner = (idle.spinner + 1) & 3;
-  static const char kSpinner[4][2] = {{'\xC4', 0}, {'\\', 0}, {'\xB3', 0}, {'/', 0}};
-  PutText(kSpinner[idle.spinner], 1, 80, 0, ' ', 0);
+  idle.spinner.Turn();
+  UpdateScreenIfDue();
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "vantsw/config/editors/editor_keys.h"
 #include "vantsw/config/layout_codes.h"
 #include "vantsw/config/map_adjust.h"
+#include "vantsw/config/transfer/transfer_menu.h"
 #include "vantsw/ui/error_window.h"
 #include "vantsw/ui/forms/edit_line.h"
 #include "vantsw/ui/keys.h"
@@ -162,7 +163,11 @@ void LayoutEditor::WriteEntry() {
 
 void LayoutEditor::SendAll() {
   if (!online_) return;
-  if (!link_ || !link_->SendConfig(cfg_)) LinkFailed();
+  if (!link_) {
+    LinkFailed();
+  } else if (!link_->SendConfig(cfg_)) {
+    ShowSendFailure(link_->LastError(), link_->SendWritten());
+  }
 }
 
 void LayoutEditor::LoadActualLayout() {
@@ -268,12 +273,18 @@ void LayoutEditor::HandleKey(int key) {
       if (online_) LoadActualLayout();
       break;
     case kKeyEsc:
-      SendAll();
+      // The question comes before the send, so that an adjusted map goes
+      // to the module with the layout it was adjusted for; afterwards the
+      // module would keep a map that no longer fits its layout, and the
+      // next fetch would lose the adjusted one.
       if (mapChanged_ && Confirm("Modify map for changes to layout?")) cfg_.map = scratch_;
+      SendAll();
       ClearToEnd(3, 1);
       leave_ = true;
       break;
     default:
+      // A character no field takes (a letter in the disable field).
+      if (IsTypedCharacter(key)) Beep();
       break;
   }
 }

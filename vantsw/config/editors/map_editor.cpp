@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "vantsw/config/editors/editor_keys.h"
 #include "vantsw/config/layout_codes.h"
 #include "vantsw/config/map_adjust.h"
+#include "vantsw/config/transfer/transfer_menu.h"
 #include "vantsw/ui/error_window.h"
 #include "vantsw/ui/forms/edit_line.h"
 #include "vantsw/ui/keys.h"
@@ -46,6 +48,7 @@ class MapEditor {
   bool ExitCheck();
   bool LinkFailed() { return ErrorWindow(link_ ? link_->LastError().c_str() : kNoLinkError) != 0; }
   bool WriteEntries(int first, int last);
+  bool WritePending();
   bool ShowScanTime();
 
   ConfigState& state_;
@@ -54,6 +57,9 @@ class MapEditor {
   ModuleLink* link_;
   MapEntry clipboard_{0, 0, 1, 0, 0};
   bool changed_ = false;
+  // Entries whose write to the module failed: written again, those same
+  // entries, before anything else goes out.
+  std::set<int> pending_;
   int e_ = 1;
   int field_ = kFrom;
   int top_ = 0;
@@ -138,16 +144,28 @@ int MapEditor::EditField() {
   return key;
 }
 
+// Writes entries first..last. A range that reaches the last entry also
+// covers the one after it, written as zeros: the module's map must end
+// right there, or an entry left from a longer map (a shorter one sent,
+// then entries appended) would come back to life behind the new end.
 bool MapEditor::WriteEntries(int first, int last) {
   if (!online_) return true;
+  if (last >= Length()) last = std::max(last, Length() + 1);
   last = std::min(last, kMapMax);
-  for (int e = first; e <= last; ++e) {
-    const MapEntry& m = Entry(e);
+  for (int e = first; e <= last; ++e) pending_.insert(e);
+  return WritePending();
+}
+
+bool MapEditor::WritePending() {
+  while (!pending_.empty()) {
+    const int e = *pending_.begin();
+    const MapEntry m = e > Length() ? MapEntry{} : Entry(e);
     const std::uint16_t regs[5] = {m.from, m.to, m.count, m.mask, m.rotate};
     if (!link_ || !link_->WriteRegisters(MapEntryRegister(e), regs, 5)) {
       LinkFailed();
       return false;
     }
+    pending_.erase(pending_.begin());
   }
   return true;
 }
@@ -250,6 +268,8 @@ void MapEditor::HandleKey(int key) {
       leave_ = ExitCheck();
       break;
     default:
+      // A character no field takes (a letter in a bit field).
+      if (IsTypedCharacter(key)) Beep();
       break;
   }
 }
@@ -274,11 +294,14 @@ bool MapEditor::ExitCheck() {
       return false;
     }
   }
-  if (online_ && (!link_ || !link_->SendConfig(state_.working))) {
-    if (LinkFailed()) {
+  if (online_) {
+    const bool sent = link_ && link_->SendConfig(state_.working);
+    const int answer = sent ? 0 : link_ ? ShowSendFailure(link_->LastError(), link_->SendWritten()) : LinkFailed();
+    if (!sent && answer) {
       DrawFrom(top_ + 1);
       return false;
     }
+    if (sent) pending_.clear();  // the whole map went out
   }
   // The blank line's placeholder (count 1) goes back to zeros, also when the
   // removal of invalid entries has moved it up.
@@ -324,9 +347,14 @@ void MapEditor::Run() {
       ++Length();
       DrawEntry(e_, 3);
     }
-    // A failed write keeps the flag, so the entry is tried again after the
-    // next key.
-    if (online_ && changed_ && WriteEntries(e_, e_)) changed_ = false;
+    // A failed write stays pending and is tried again, for that same entry,
+    // after the next key.
+    if (online_ && changed_) {
+      changed_ = false;
+      WriteEntries(e_, e_);
+    } else if (online_) {
+      WritePending();
+    }
     const int oldE = e_;
     HandleKey(key);
     if (leave_) break;

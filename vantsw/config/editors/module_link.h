@@ -32,6 +32,10 @@ class ModuleLink {
   }
   // Why the last call failed, shown literally.
   virtual std::string LastError() = 0;
+  // After a failed SendConfig: the parts of the new configuration the
+  // module already holds ("options, layout count, layout 1-64"), empty
+  // when nothing was written.
+  virtual std::string SendWritten() { return {}; }
 };
 
 }  // namespace vantsw::config

@@ -5,6 +5,7 @@
 
 #include "vantsw/comm/link.h"
 #include "vantsw/config/editors/module_link.h"
+#include "vantsw/config/transfer/transfer.h"
 
 namespace vantsw::config {
 
@@ -21,10 +22,13 @@ class LinkModule : public ModuleLink {
   bool WriteRegisters(unsigned first, const std::uint16_t* values, int n) override;
   void InstallIdleRoutine(int (*routine)(std::uintptr_t), std::uintptr_t argument) override;
   std::string LastError() override;
+  std::string SendWritten() override { return send_.written; }
 
  private:
   LinkHandle* Link() const;
   LinkSource source_;
+  SendReport send_;       // of the last send
+  bool last_was_send_ = false;
 };
 
 }  // namespace vantsw::config

@@ -2,27 +2,28 @@
 
 #include <algorithm>
 
+#include "vantsw/comm/link_handle.h"
 #include "vantsw/config/map_table.h"
+#include "vantsw/config/transfer/send_plan.h"
 
 namespace vantsw::config {
 
 namespace {
 
-// Reads count registers into values, in blocks of at most 64. The buffer is
+// A gateway answers a read with one line of decimal numbers, cut at the
+// size of a message buffer: up to five digits and a separator each.
+constexpr int kGatewayMostPerLine = static_cast<int>(kDataAreaSize / 6);
+
+// Reads count registers into values, in blocks of at most 64 (fewer on a
+// gateway, whose reply line would not hold 64 large values). The buffer is
 // expected to hold the old values: a reply with fewer values than asked
 // leaves the rest of them alone rather than undefined.
 bool ReadBlocks(LinkHandle* link, int first, int count, std::uint16_t* values) {
-  for (int done = 0; done < count; done += kLayoutBlock) {
-    const int n = std::min(kLayoutBlock, count - done);
+  const bool gateway = LinkValid(link) && link->link_type == kLinkGateway;
+  const int block = gateway ? std::min(kLayoutBlock, kGatewayMostPerLine) : kLayoutBlock;
+  for (int done = 0; done < count; done += block) {
+    const int n = std::min(block, count - done);
     if (!LinkReadRegisters(link, first + done, n, values + done)) return false;
-  }
-  return true;
-}
-
-bool WriteBlocks(LinkHandle* link, int first, int count, const std::uint16_t* values) {
-  for (int done = 0; done < count; done += kLayoutBlock) {
-    const int n = std::min(kLayoutBlock, count - done);
-    if (!LinkWriteRegisters(link, first + done, n, values + done)) return false;
   }
   return true;
 }
@@ -69,27 +70,28 @@ bool FetchConfig(LinkHandle* link, ModuleConfig& cfg) {
   return true;
 }
 
-bool SendConfig(LinkHandle* link, ModuleConfig& cfg) {
-  const std::uint16_t options[3] = {cfg.option1, cfg.option2, cfg.option3};
-  if (!LinkWriteRegisters(link, kRegOptions, 3, options)) return false;
+std::string SendReport::PartlyText() const { return "Partly sent: " + written + " written"; }
 
-  // Never more entries than the record holds, and the module gets the same
-  // count as the entries it is sent.
-  const std::uint16_t count = static_cast<std::uint16_t>(LayoutCount(cfg));
-  if (!LinkWriteRegisters(link, kRegLayoutCount, 1, &count)) return false;
-  if (!WriteBlocks(link, kRegLayout, count, cfg.layout.data())) return false;
-
-  for (int i = 0; i < kMapMax; ++i) {
-    std::uint16_t w[5];
-    ToWords(cfg.map[i], w);
-    if (!LinkWriteRegisters(link, MapEntryRegister(i + 1), 5, w)) return false;
-    if (EndsMap(cfg.map[i])) {
-      if (i + 1 < kMapMax) {
-        cfg.map[i + 1] = MapEntry{};
-        const std::uint16_t zero[5] = {};
-        if (!LinkWriteRegisters(link, MapEntryRegister(i + 2), 5, zero)) return false;
-      }
-      break;
+bool SendConfig(LinkHandle* link, ModuleConfig& cfg, SendReport* report) {
+  SendReport ignored;
+  SendReport& r = report ? *report : ignored;
+  r = SendReport{};
+  ModuleConfig planned = cfg;
+  const std::vector<SendWrite> plan = PlanSend(link, planned);
+  for (const SendWrite& w : plan) {
+    std::string why;
+    if (!WriteFits(link, w.first, static_cast<int>(w.values.size()), w.values.data(), &why)) {
+      r.error = "Not sent: " + why;
+      return false;
+    }
+  }
+  cfg = planned;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const SendWrite& w = plan[i];
+    if (!LinkWriteRegisters(link, w.first, static_cast<int>(w.values.size()), w.values.data())) {
+      r.error = LinkLastError(link);
+      r.written = WrittenParts(plan, i);
+      return false;
     }
   }
   return true;

@@ -7,6 +7,8 @@
 // Each returns true on success. On failure it returns false at once and the
 // link's last-error text (LinkLastError) says why; the caller shows it.
 
+#include <string>
+
 #include "vantsw/comm/link.h"
 #include "vantsw/config/module_config.h"
 
@@ -27,11 +29,24 @@ inline constexpr int kLayoutBlock = 64;
 // as it was, so a broken line never leaves half a configuration behind.
 bool FetchConfig(LinkHandle* link, ModuleConfig& cfg);
 
+// How a send ended, for the operator.
+struct SendReport {
+  std::string error;    // why it failed: the link's text or the check's
+  std::string written;  // what the module already holds of the new
+                        // configuration ("options, layout count, layout
+                        // 1-64"); empty when nothing was written
+  // One line for the screen: "Partly sent: ... written".
+  std::string PartlyText() const;
+};
+
 // cfg to the module: options, layout count and entries, then the map up to
 // its ending entry, followed by one all-zero entry (set in cfg as well) so
 // the module always finds two ending entries; a full map of 500 entries is
-// sent as it is. What was written before a failure stays in the module.
-bool SendConfig(LinkHandle* link, ModuleConfig& cfg);
+// sent as it is. Every write is checked against the link before the first
+// one goes out; a failed check writes nothing. What was written before a
+// failed write stays in the module, and the report says which parts that
+// are (report may be null).
+bool SendConfig(LinkHandle* link, ModuleConfig& cfg, SendReport* report = nullptr);
 
 // The layout the module found on the ring: count (at most 256) and entries.
 // On failure layout and count are left as they were.

@@ -18,9 +18,16 @@ void ShowLinkError(LinkHandle* link) {
 
 }  // namespace
 
+int ShowSendFailure(const std::string& error, const std::string& written) {
+  int answer = ErrorMessage("%s", error.c_str());
+  if (!written.empty()) answer = ErrorMessage("%s", SendReport{error, written}.PartlyText().c_str());
+  return answer;
+}
+
 void SendMemoryToMaster(LinkHandle* link, ModuleConfig& cfg) {
   Popup* popup = PopupOpen(10, 20, 12, 58, "SEND OFFLINE TO VANT");
-  if (!SendConfig(link, cfg)) ShowLinkError(link);
+  SendReport report;
+  if (!SendConfig(link, cfg, &report)) ShowSendFailure(report.error, report.written);
   PopupClose(&popup);
 }
 

@@ -22,3 +22,5 @@ void BuildCharSet(const char* range, CharSet& set) {
     }
   }
 }
+
+void BuildKeySet(const char* range, KeySet& set) { BuildCharSet(range, set.codes); }

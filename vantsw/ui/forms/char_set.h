@@ -5,11 +5,26 @@
 
 #include <bitset>
 
+#include "vantsw/ui/keys.h"
+
+// Characters: a command key is never a member, whatever its code.
 struct CharSet {
   std::bitset<256> bits;
 
   bool Has(unsigned char c) const { return bits.test(c); }
-  bool Has(int key) const { return key >= 0 && key < 256 && bits.test(static_cast<unsigned>(key)); }
+  bool Has(int key) const { return IsCharacterKey(key) && bits.test(static_cast<unsigned>(key)); }
+};
+
+// Keys, from a range string of one-byte key codes (KeyFromCode): a byte
+// from 0x80 up names a command key ("\x8a" is Down), so a code page
+// character is never a member however it is typed.
+struct KeySet {
+  CharSet codes;
+
+  bool Has(int key) const {
+    if (key >= 0 && key < 0x80) return codes.Has(key);
+    return key >= kKeyBase + 0x80 && key < kKeyBase + 0x100 && codes.bits.test(static_cast<unsigned>(key - kKeyBase));
+  }
 };
 
 // Every character of `range` is a member; "a-z" adds the whole run a..z
@@ -18,3 +33,4 @@ struct CharSet {
 // is an ordinary member. `set` is cleared first. A null range gives an
 // empty set.
 void BuildCharSet(const char* range, CharSet& set);
+void BuildKeySet(const char* range, KeySet& set);

@@ -22,8 +22,8 @@ int ChoiceField(int row, int col, const char* const* list, std::uint16_t* index,
   if (list == nullptr || list[0] == nullptr) list = kEmpty;
   int n = 0, width = 0;
   for (; list[n] != nullptr; ++n) width = std::max(width, static_cast<int>(std::strlen(list[n])));
-  CharSet exits;
-  BuildCharSet(exitKeys, exits);
+  KeySet exits;
+  BuildKeySet(exitKeys, exits);
   int i = *index % n;
   for (;;) {
     PutText(list[i], row, col, width, ' ', kStyleHighlight);
@@ -52,6 +52,7 @@ int ChoiceField(int row, int col, const char* const* list, std::uint16_t* index,
       PutText(list[i], row, col, width, ' ', flags);
       return key;
     }
+    if (IsTypedCharacter(key)) Beep();  // a character the field does not take
   }
 }
 

@@ -85,9 +85,10 @@ class LineEntry {
 int EditLine(char* buffer, int row, int col, int width, int fill, const char* accepted,
              const char* exitKeys, std::uint32_t flags) {
   if (FullRedrawPending()) FullRedraw();
-  CharSet acceptedSet, exitSet;
+  CharSet acceptedSet;
+  KeySet exitSet;
   BuildCharSet(accepted, acceptedSet);
-  BuildCharSet(exitKeys, exitSet);
+  BuildKeySet(exitKeys, exitSet);
   row = std::clamp(row, 1, 25);
   col = std::clamp(col, 1, 132);
   width = std::clamp(width, 0, kMaxWidth);

@@ -13,8 +13,9 @@
 #include "vantsw/ui/forms/form_types.h"
 
 // Edits `buffer` (at least width + 1 bytes, width at most 132) in the field
-// at (row, col). `accepted` and `exitKeys` are BuildCharSet range strings
-// (exit keys as key codes, e.g. "\r\x1b"). `fill` pads the field while it
+// at (row, col). `accepted` is a BuildCharSet range string of characters
+// (code page bytes), `exitKeys` a BuildKeySet string of one-byte key codes
+// (e.g. "\r\x1b\x8a": Enter, Esc, Down). `fill` pads the field while it
 // is edited. `flags` are the kEdit* bits of form_types.h. Returns the key
 // that ended the entry; the result is zero-terminated, or with kEditPad
 // exactly `width` characters (then also followed by a zero byte).

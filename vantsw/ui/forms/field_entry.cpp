@@ -101,8 +101,8 @@ int EditFields(const FieldDescriptor* table, int first, int last, int current,
   // Room for the caller's keys and the two arrows, as a key string.
   std::string exits(extraExitKeys != nullptr ? extraExitKeys : "");
   exits.resize(std::min<std::size_t>(exits.size(), 61));
-  exits += static_cast<char>(kKeyDown);
-  exits += static_cast<char>(kKeyUp);
+  exits += KeyCode(kKeyDown);
+  exits += KeyCode(kKeyUp);
 
   if (last < first) return kKeyEsc;
   std::vector<std::uint32_t> flags(static_cast<std::size_t>(last - first + 1), initialFlags);

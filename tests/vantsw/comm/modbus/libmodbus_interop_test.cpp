@@ -177,7 +177,7 @@ class BusyCores {
     for (unsigned i = 0; i < n; ++i)
       threads_.emplace_back([this] {
         volatile unsigned long spin = 0;
-        while (!stop_) ++spin;
+        while (!stop_) spin = spin + 1;
       });
   }
   ~BusyCores() {

@@ -165,4 +165,48 @@ TEST(ModbusAgainstSimTest, ExceptionsAndLowerCaseAscii) {
   ResetLinkState();
 }
 
+// Write replies that prove another write (as a late reply to an earlier
+// one would) fail the write on every link; an exception cut before its code
+// fails it too, and that write was not done.
+TEST(ModbusAgainstSimTest, WriteRepliesForAnotherWriteFail) {
+  const SimCase kFaults[] = {
+      {"echo of the next register", "", [](auto& o) { o.echo_register = 1; },
+       "Write reply register 2050 doesn't match query 2049"},
+      {"echo of one register more", "", [](auto& o) { o.echo_count = 1; }, "Write reply count 3 doesn't match query 2"},
+      {"read reply", "", [](auto& o) { o.echo_function = 1; }, nullptr},
+      {"exception cut before its code", "", [](auto& o) { o.cut_exception = 1; },
+       "Modbus error reply without its code"},
+  };
+  for (const char* protocol : {"rtu", "ascii", "tcp"}) {
+    for (const SimCase& c : kFaults) {
+      SCOPED_TRACE(std::string(protocol) + " " + c.name);
+      ResetLinkState();
+      vantsim::SimOptions o;
+      o.protocol = protocol;
+      o.pacing.fast = true;
+      c.fault(o.modbus);
+      vantsim::Simulator sim(o);
+      std::string error;
+      ASSERT_TRUE(sim.Open(&error)) << error;
+      ASSERT_TRUE(sim.Start());
+      LinkHandle* h = OpenOurs(protocol, sim);
+      ASSERT_NE(h, nullptr) << LinkOpenLastError();
+      const bool tcp = std::string(protocol) == "tcp";
+      const char* text = c.text ? c.text : tcp ? "Reply opcode doesn't match query" : "Write reply had wrong opcode";
+      const bool refused = &c == &kFaults[3];
+      const uint16_t before = sim.Image().Get(2050);
+      const uint16_t w[2] = {0xAAAA, 0x5555};
+      EXPECT_EQ(LinkWriteRegisters(h, 2049, 2, w), 0);
+      EXPECT_STREQ(LinkLastError(h), text);
+      EXPECT_EQ(sim.Image().Get(2050), refused ? before : 0x5555);
+      const uint16_t again[2] = {1, 2};
+      EXPECT_NE(LinkWriteRegisters(h, 2049, 2, again), 0) << LinkLastError(h);
+      EXPECT_EQ(sim.Image().Get(2050), 2);
+      LinkClose(h);
+      sim.Stop();
+    }
+  }
+  ResetLinkState();
+}
+
 }  // namespace

@@ -3,14 +3,20 @@
 // the connection in the middle of a reply.
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <string>
 
 #include "tcp_peer.h"
 #include "vantsw/comm/link.h"
 #include "vantsw/comm/link_handle.h"
+#include "vantsw/comm/modbus/tcp_socket.h"
 
 using mbwire::Bytes;
 
@@ -95,6 +101,18 @@ TEST_F(ModbusTcpTest, EachBadReplyEndsWithItsTextAndTheNextRequestWorks) {
        0, "Reply length 2 doesn't match query 2"},
       {"values missing", with([](uint16_t tid, const Bytes&) { return mbwire::Mbap(tid, 7, {3, 4, 0, 1}); }), 0,
        "Read reply was wrong size"},
+      {"a byte after the values",
+       with([](uint16_t tid, const Bytes&) { return mbwire::Mbap(tid, 7, {3, 4, 0, 5, 0, 6, 0}); }), 0,
+       "Read reply was wrong size"},
+      {"exception cut before its code", with([](uint16_t tid, const Bytes&) { return mbwire::Mbap(tid, 7, {0x83}); }),
+       0, "Modbus error reply without its code"},
+      {"protocol id 1",
+       with([](uint16_t, const Bytes& good) {
+         Bytes b = good;
+         b[3] = 1;
+         return b;
+       }),
+       0, "Reply protocol id 1 is not Modbus"},
       {"length field beyond the buffer",
        with([](uint16_t tid, const Bytes&) {
          return Bytes{static_cast<uint8_t>(tid >> 8), static_cast<uint8_t>(tid), 0, 0, 0x01, 0x2C, 7, 3};
@@ -143,6 +161,88 @@ TEST_F(ModbusTcpTest, OlderRepliesAreSkippedAcrossTheWrapOfTheCounter) {
   EXPECT_EQ(h->transaction, 0);
 }
 
+TEST_F(ModbusTcpTest, OnlyTheTransactionSentIsTaken) {
+  h->transaction = 0x1000;
+  peer.SetScript([](const Bytes& q) {
+    Bytes later = TcpPeer::Normal(q).bytes;
+    later[1] = static_cast<uint8_t>(later[1] + 1);
+    return TcpPeer::Answer{later};
+  });
+  uint16_t v[2] = {};
+  EXPECT_EQ(LinkReadRegisters(h, 5, 2, v), 0);
+  EXPECT_EQ(Error(), "Reply transaction 4098 doesn't match query 4097");
+  const uint16_t w[1] = {7};
+  EXPECT_EQ(LinkWriteRegisters(h, 5, 1, w), 0);
+  EXPECT_EQ(Error(), "Reply transaction 4099 doesn't match query 4098");
+  peer.SetScript(TcpPeer::Normal);
+  EXPECT_EQ(LinkReadRegisters(h, 5, 2, v), 1) << Error();
+}
+
+// A server that never stops sending replies to an earlier transaction, or
+// anything else, holds a request no longer than its reply timeout, and the
+// operator's Esc is read while the bytes flow. Each case would run for ever
+// if the wait counted only the steps without data; the alarm turns that
+// into a failure.
+TEST_F(ModbusTcpTest, AServerThatNeverStopsSendingCannotHoldARequest) {
+  struct Steps {
+    int calls = 0;
+    int abort_at = -1;
+  } steps;
+  LinkSetIdleCallback(
+      h,
+      [](std::uintptr_t p) {
+        auto* s = reinterpret_cast<Steps*>(p);
+        return ++s->calls == s->abort_at ? 0 : 1;
+      },
+      reinterpret_cast<std::uintptr_t>(&steps));
+  h->reply_timeout = 50;
+  // A stream of 0x01 reads as frames of transaction 0x0101 wherever a
+  // reader starts in it: earlier than every request below, so skipped,
+  // whether the drain or the reply wait meets it.
+  h->transaction = 0x0200;
+  const TcpPeer::Answer ones{{}, TcpPeer::After::kKeep, {0x01}};
+  alarm(120);
+  uint16_t v = 0;
+  peer.SetScript([](const Bytes& q) {
+    const uint16_t tid = static_cast<uint16_t>(q[0] << 8 | q[1]);
+    return TcpPeer::Answer{{}, TcpPeer::After::kKeep, mbwire::Mbap(static_cast<uint16_t>(tid - 1), 7, {3, 2, 0, 9})};
+  });
+  EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 0);
+  EXPECT_EQ(Error(), "Reply timeout");
+  EXPECT_GT(peer.streamed, 0);
+
+  // Esc while the stream pours in.
+  peer.SetScript([&](const Bytes&) { return ones; });
+  h->reply_timeout = 300;
+  steps.calls = 0;
+  steps.abort_at = 3;
+  EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 0);
+  EXPECT_EQ(Error(), "Application idle abort");
+  EXPECT_EQ(steps.calls, 3);
+  steps.abort_at = -1;
+
+  // The next request meets the same stream in its drain; the one after it
+  // works on a new connection.
+  h->reply_timeout = 50;
+  EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 0);
+  EXPECT_EQ(Error(), "Reply timeout");
+  peer.SetScript(TcpPeer::Normal);
+  EXPECT_EQ(LinkReadRegisters(h, 1, 1, &v), 1) << Error();
+  EXPECT_EQ(peer.connections, 3);
+
+  // A good reply with the stream behind it: that request is answered.
+  peer.SetScript([&](const Bytes& q) {
+    TcpPeer::Answer a = ones;
+    a.bytes = TcpPeer::Normal(q).bytes;
+    return a;
+  });
+  EXPECT_EQ(LinkReadRegisters(h, 2, 1, &v), 1) << Error();
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(LinkReadRegisters(h, 2, 1, &v), 0);
+  EXPECT_EQ(Error(), "Reply timeout");
+  alarm(0);
+}
+
 TEST_F(ModbusTcpTest, ACloseBetweenRequestsCostsNoRequest) {
   peer.SetScript([](const Bytes& q) { return TcpPeer::Answer{TcpPeer::Normal(q).bytes, TcpPeer::After::kClose}; });
   uint16_t v = 0;
@@ -170,27 +270,115 @@ TEST_F(ModbusTcpTest, RequestsThatDoNotFitAreRefusedBeforeSending) {
   EXPECT_EQ(peer.requests, 1);
 }
 
+// Whether this machine can reach its own IPv6 loopback address.
+bool HasIpv6Loopback() {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+void ExpectReadThrough(const char* host, int port) {
+  SCOPED_TRACE(host);
+  LinkHandle* h = LinkOpenModbusTcp(host, port, 1);
+  ASSERT_NE(h, nullptr) << LinkOpenLastError();
+  uint16_t v = 0;
+  EXPECT_EQ(LinkReadRegisters(h, 3, 1, &v), 1) << LinkLastError(h);
+  EXPECT_EQ(v, 3);
+  LinkClose(h);
+}
+
 TEST(ModbusTcpOpenTest, NamesAndIpv6AddressesConnect) {
-  for (const char* address : {"127.0.0.1", "::1"}) {
-    SCOPED_TRACE(address);
-    TcpPeer peer(address);
-    if (!peer.ok()) {
-      ADD_FAILURE() << "cannot listen on " << address;
-      continue;
-    }
-    for (const char* host : {address, "localhost"}) {
-      LinkHandle* h = LinkOpenModbusTcp(host, peer.Port(), 1);
-      if (!h) {
-        // localhost may name only the other family here.
-        EXPECT_STREQ(host, "localhost") << LinkOpenLastError();
-        continue;
-      }
-      uint16_t v = 0;
-      EXPECT_EQ(LinkReadRegisters(h, 3, 1, &v), 1) << LinkLastError(h);
-      EXPECT_EQ(v, 3);
-      LinkClose(h);
-    }
+  {
+    TcpPeer peer("127.0.0.1");
+    ASSERT_TRUE(peer.ok());
+    ExpectReadThrough("127.0.0.1", peer.Port());
+    // Every address of the name is tried, of either family, whatever
+    // addresses this machine has itself.
+    ExpectReadThrough("localhost", peer.Port());
   }
+  if (!HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address (::1)";
+  TcpPeer peer("::1");
+  ASSERT_TRUE(peer.ok());
+  ExpectReadThrough("::1", peer.Port());
+}
+
+TEST(ModbusTcpOpenTest, UnitIdsBeyondOneByteAreRefused) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  for (int unit : {-1, 256, 65535}) {
+    SCOPED_TRACE(unit);
+    EXPECT_EQ(LinkOpenModbusTcp("127.0.0.1", peer.Port(), unit), nullptr);
+    EXPECT_EQ(std::string(LinkOpenLastError()), "Unit id " + std::to_string(unit) + " is outside 0 to 255");
+  }
+  EXPECT_EQ(peer.connections, 0);
+  LinkHandle* h = LinkOpenModbusTcp("127.0.0.1", peer.Port(), 255);
+  ASSERT_NE(h, nullptr) << LinkOpenLastError();
+  LinkClose(h);
+}
+
+// A resolver that answers only when the test lets it, as a name server that
+// has gone away. The lookups it holds are the link's own threads: they end
+// when released, after the test no longer waits for them.
+struct HangingResolver {
+  static std::mutex lock;
+  static std::condition_variable released;
+  static bool open;
+  static int calls;
+  static int Resolve(const char*, const char*, const addrinfo*, addrinfo**) {
+    std::unique_lock<std::mutex> g(lock);
+    ++calls;
+    released.wait(g, [] { return open; });
+    return EAI_AGAIN;
+  }
+  static void Close() {
+    std::lock_guard<std::mutex> g(lock);
+    open = false;
+    calls = 0;
+  }
+  static void Release() {
+    std::lock_guard<std::mutex> g(lock);
+    open = true;
+    released.notify_all();
+  }
+};
+std::mutex HangingResolver::lock;
+std::condition_variable HangingResolver::released;
+bool HangingResolver::open = false;
+int HangingResolver::calls = 0;
+
+TEST(ModbusTcpOpenTest, AResolverThatHangsEndsWithinTheBudgetAndEscStopsIt) {
+  HangingResolver::Close();
+  SetHostResolver(HangingResolver::Resolve);
+  alarm(120);
+  std::string error;
+  PeerAddress peer;
+  EXPECT_EQ(ConnectTcpHost("vant.example", 502, 200, {}, &peer, &error), -1);
+  EXPECT_EQ(error, "Cannot resolve host vant.example: no answer within 200 ms");
+
+  int steps = 0;
+  LinkSetOpenIdleCallback([](std::uintptr_t p) { return ++*reinterpret_cast<int*>(p) < 3 ? 1 : 0; },
+                          reinterpret_cast<std::uintptr_t>(&steps));
+  EXPECT_EQ(LinkOpenModbusTcp("vant.example", 502, 1), nullptr);
+  LinkSetOpenIdleCallback(nullptr, 0);
+  EXPECT_STREQ(LinkOpenLastError(), "Connection attempt aborted");
+  EXPECT_EQ(steps, 3);
+  alarm(0);
+
+  // Numeric addresses never wait for the resolver.
+  TcpPeer server;
+  ASSERT_TRUE(server.ok());
+  ExpectReadThrough("127.0.0.1", server.Port());
+  {
+    std::lock_guard<std::mutex> g(HangingResolver::lock);
+    EXPECT_EQ(HangingResolver::calls, 2);
+  }
+  HangingResolver::Release();
+  SetHostResolver(nullptr);
 }
 
 TEST(ModbusTcpOpenTest, RefusedAndUnknownHostsOpenNothingWithAReason) {

@@ -1,6 +1,6 @@
 // A scripted Modbus TCP server on loopback for the master's tests: it reads
 // each MBAP request and answers with what the script returns, then keeps
-// the connection, closes it or resets it.
+// the connection, closes it, resets it or streams bytes at it.
 #pragma once
 
 #include <atomic>
@@ -18,6 +18,9 @@ class TcpPeer {
   struct Answer {
     mbwire::Bytes bytes;
     After after = After::kKeep;
+    // Sent again and again after bytes, with no pause, until the client
+    // closes the connection (a server that never falls quiet).
+    mbwire::Bytes stream = {};
   };
   using Script = std::function<Answer(const mbwire::Bytes& request)>;
 
@@ -34,10 +37,12 @@ class TcpPeer {
   std::atomic<int> connections{0};
   std::atomic<int> requests{0};
   std::atomic<int> closed{0};  // connections this end has closed
+  std::atomic<long long> streamed{0};  // bytes of stream sent
 
  private:
   void Run();
   void Serve(int fd);
+  bool Stream(int fd, const mbwire::Bytes& bytes);
   int listen_fd_ = -1;
   int stop_[2] = {-1, -1};
   int port_ = 0;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "tcp_peer.h"
@@ -108,6 +109,7 @@ void TcpPeer::Serve(int fd) {
       a = script_(q);
     }
     if (!a.bytes.empty()) [[maybe_unused]] ssize_t n = send(fd, a.bytes.data(), a.bytes.size(), MSG_NOSIGNAL);
+    if (!a.stream.empty() && !Stream(fd, a.stream)) break;
     if (a.after == After::kReset) {
       linger l{1, 0};  // close with RST
       setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
@@ -117,4 +119,24 @@ void TcpPeer::Serve(int fd) {
   }
   close(fd);
   ++closed;
+}
+
+// Sends bytes again and again, as fast as the client takes them. False when
+// the connection ended or stop was asked.
+bool TcpPeer::Stream(int fd, const mbwire::Bytes& bytes) {
+  mbwire::Bytes burst;
+  while (burst.size() < 4096) burst.insert(burst.end(), bytes.begin(), bytes.end());
+  size_t at = 0;
+  for (;;) {
+    pollfd p[2] = {{fd, POLLOUT, 0}, {stop_[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) continue;
+    if (p[1].revents) return false;
+    if (p[0].revents & (POLLERR | POLLHUP)) return false;
+    const ssize_t n = send(fd, burst.data() + at, burst.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) return false;
+    streamed += n;
+    // Whole copies of bytes, so that the stream keeps its frame boundaries.
+    at = (at + static_cast<size_t>(n)) % burst.size();
+  }
 }

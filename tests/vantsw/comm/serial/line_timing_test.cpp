@@ -125,7 +125,9 @@ TEST(LineSilenceTest, AFramingThatWantsSilenceIsToldWhereTheLineFellQuiet) {
   static const Framing kSilenceFraming = {
       [](LinkHandle&) { return static_cast<int>(kNoByte); },
       [](LinkHandle&, uint8_t) { ++g_received; },
-      [](LinkHandle&) { g_boundaries.push_back(g_received); }};
+      [](LinkHandle&) { g_boundaries.push_back(g_received); },
+      nullptr,
+      false};
   ResetLinkState();
   SetFramingForTests(kLinkModbusRtu, &kSilenceFraming);
   g_boundaries.clear();

@@ -194,16 +194,19 @@ TEST_F(SetupTest, RefusedSettingsShowTheLinksTextAndKeepTheLink) {
   EXPECT_TRUE(Showed(console, "does not support 50 baud"));
 }
 
-TEST_F(SetupTest, ErrorWindowFollowsTrapErrorsAndTheCurrentLink) {
+TEST_F(SetupTest, ErrorWindowFollowsTrapErrors) {
   InstallErrorWindowSources();
-  ::Setup().record.trap_errors = 1;
+  ::Setup().record.trap_errors = 1;  // NO
   ASSERT_NE(ConnectLink(), nullptr);
+  // Not trapped, the message itself goes on the bottom row, whatever the
+  // link said last: a failure of the link comes with the link's text.
   std::snprintf(CurrentLink()->last_error, kLastErrorSize, "Reply timeout");
-  EXPECT_EQ(ErrorWindow("not shown"), 1);  // no wait: nothing scripted
-  EXPECT_EQ(console.Text(25, 40, 13), "Reply timeout");
-  CloseCurrentLink();
-  EXPECT_EQ(ErrorWindow("not shown"), 1);
-  EXPECT_EQ(console.Text(25, 40, 16), "Handle not valid");
+  EXPECT_EQ(ErrorWindow("Unable to erase"), 1);  // no wait: nothing scripted
+  EXPECT_EQ(console.Text(25, 40, 16), "Unable to erase ");
+  ::Setup().record.trap_errors = 0;  // YES: the window, waiting for F10
+  console.Type("\x9A");
+  EXPECT_EQ(ErrorWindow("Reply timeout"), 1);
+  EXPECT_EQ(console.KeysLeft(), 0u);
 }
 
 class StartupTest : public SetupTest {

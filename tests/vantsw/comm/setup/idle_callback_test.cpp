@@ -3,15 +3,22 @@
 #include "setup_fixture.h"
 #include "vantsw/ui/hotkeys.h"
 #include "vantsw/ui/keys.h"
+#include "vantsw/ui/screen_state.h"
+#include "vantsw/ui/spinner.h"
 
 namespace {
 
-TEST_F(SetupTest, IdleCallbackTurnsTheSpinnerWhileNoKeyComes) {
-  const char want[] = "|\\-/|";
-  for (int i = 0; i < 5; ++i) {
+TEST_F(SetupTest, IdleCallbackTurnsTheSpinnerAFewStepsASecond) {
+  // The link calls it every 10 ms; the spinner turns every kSpinnerStep.
+  auto now = std::chrono::steady_clock::now();
+  Screen().now = [&now] { return now; };
+  std::string seen;
+  for (int i = 0; i < 5 * kSpinnerStep / std::chrono::milliseconds(10); ++i) {
     EXPECT_EQ(LinkIdleCallback(0), 1);
-    EXPECT_EQ(console.CharAt(1, 80), want[i]);
+    if (seen.empty() || seen.back() != console.CharAt(1, 80)) seen += console.CharAt(1, 80);
+    now += std::chrono::milliseconds(10);
   }
+  EXPECT_EQ(seen, "|\\-/|");
   EXPECT_EQ(::Setup().key_pending, 0);
 }
 

@@ -49,7 +49,7 @@ class EditorTest : public ::testing::Test {
   // F4 (which no editor uses) records the screen rows as they are at that
   // moment of the key script; the editors clear the screen on the way out.
   void SnapOnF4() {
-    AddHotKey(0x94, [this](int, int) {
+    AddHotKey(kKeyF4, [this](int, int) {
       std::vector<std::string> rows;
       for (int r = 1; r <= 25; ++r) rows.push_back(console.RowText(r));
       snaps.push_back(rows);

@@ -1,6 +1,7 @@
 // The online paths of the editors against a recording link: which registers
 // each key writes, and that a failing link is reported and survives.
 
+#include <chrono>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -8,6 +9,8 @@
 #include "vantsw/config/editors/config_screen_idle.h"
 #include "vantsw/config/editors/layout_editor.h"
 #include "vantsw/config/editors/map_editor.h"
+#include "vantsw/ui/screen_state.h"
+#include "vantsw/ui/spinner.h"
 
 namespace vantsw::config {
 namespace {
@@ -106,9 +109,12 @@ TEST_F(OnlineTest, MapEditorWritesTheChangedEntryAndShowsTheScanTime) {
   SnapOnF4();
   console.Type(std::string(kDown) + "\t7" + kRight + kSnap + kEsc);
   RunMapEditor(state, true, &module);
-  ASSERT_EQ(module.writes.size(), 1u);
+  // Entry 2 is the last: the entry after it goes out as zeros with it.
+  ASSERT_EQ(module.writes.size(), 2u);
   EXPECT_EQ(module.writes[0].first, 2054u);
   EXPECT_EQ(module.writes[0].values, (std::vector<std::uint16_t>{601, 7, 2, 0, 0}));
+  EXPECT_EQ(module.writes[1].first, 2059u);
+  EXPECT_EQ(module.writes[1].values, (std::vector<std::uint16_t>{0, 0, 0, 0, 0}));
   EXPECT_EQ(module.sends, 1);
   EXPECT_EQ(At(0, 4, 62, 9), "Scan Time");
   EXPECT_EQ(At(0, 4, 72, 4), "12.3");
@@ -171,9 +177,17 @@ TEST_F(OnlineTest, IdleRoutineKeepsKeysForTheScreenAndTurnsTheSpinner) {
   EXPECT_FALSE(ConfigScreenLeaveRequested());
   const std::size_t at = kTurn.find(static_cast<char>(console.CharAt(1, 80)));
   ASSERT_NE(at, std::string::npos);
+  // It turns a few steps a second, however often the link waits.
+  auto now = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  Screen().now = [&now] { return now; };
+  EXPECT_EQ(ConfigScreenIdle(0), 1);
+  EXPECT_EQ(static_cast<char>(console.CharAt(1, 80)), kTurn[(at + 1) % 4]);
+  EXPECT_EQ(ConfigScreenIdle(0), 1);
+  EXPECT_EQ(static_cast<char>(console.CharAt(1, 80)), kTurn[(at + 1) % 4]) << "within a step";
+  now += kSpinnerStep;
   console.Type(kEsc);
   EXPECT_EQ(ConfigScreenIdle(0), 1) << "the wait goes on; the screen ends afterwards";
-  EXPECT_EQ(static_cast<char>(console.CharAt(1, 80)), kTurn[(at + 1) % 4]);
+  EXPECT_EQ(static_cast<char>(console.CharAt(1, 80)), kTurn[(at + 2) % 4]);
   EXPECT_TRUE(ConfigScreenLeaveRequested());
   EXPECT_EQ(GetKey(0), 'a');
   EXPECT_EQ(GetKey(0), kKeyEsc);

@@ -27,7 +27,9 @@ struct SimLine {
   bool extended = false;  // the master's extended opcodes
   LinkRoute route;
   bool net_to_net = false;
+  bool gateway = false;  // a gateway in front of the module instead of Sy/Max
 
+  SimLine& Gateway() { gateway = true; return *this; }
   SimLine& Silent() { faults.ignore = 1000000; return *this; }
   SimLine& Timeout(int steps) { reply_timeout = steps; return *this; }
   SimLine& Baud(int rate) { baud = rate; return *this; }
@@ -46,11 +48,13 @@ class SimLinkTest : public ::testing::Test {
     options.verbose = true;  // link events too, kept apart by Requests()
     options.faults = line.faults;
     options.check = line.crc ? vantsim::symax::CheckMode::Crc : vantsim::symax::CheckMode::Bcc;
+    if (line.gateway) options.protocol = "gateway";
     sim = std::make_unique<vantsim::Simulator>(options);
     std::string error;
     ASSERT_TRUE(sim->Open(&error)) << error;
     ASSERT_TRUE(sim->Start());
-    link = LinkOpenSyMax(sim->DevicePath(), line.net_to_net, line.route);
+    link = line.gateway ? LinkOpenGateway(sim->DevicePath(), line.route)
+                        : LinkOpenSyMax(sim->DevicePath(), line.net_to_net, line.route);
     ASSERT_NE(link, nullptr) << LinkOpenLastError();
     ASSERT_EQ(LinkSetParameters(link, line.baud ? line.baud : 115200, 1, 1,
                                 static_cast<uint16_t>(line.reply_timeout), 8),

@@ -77,5 +77,20 @@ TEST_F(TransferMenuTest, FailedSendShowsTheLinkError) {
   EXPECT_EQ(PopupCount(), 0);
 }
 
+TEST_F(TransferMenuTest, ASendThatStopsPartWayShowsWhatTheModuleNowHolds) {
+  Connect();
+  ModuleConfig cfg = DefaultConfig();
+  cfg.layoutCount = 2;
+  cfg.layout[0] = 0x0102;
+  cfg.layout[1] = 0x0233;
+  Module().RefuseWrites(1026, 1026);  // the layout's first block
+  console.Type("\x9A\x9A");           // F10 for each window
+  SendMemoryToMaster(link, cfg);
+  EXPECT_EQ(console.KeysLeft(), 0u) << "two windows";
+  EXPECT_TRUE(Shown(LinkLastError(link)));
+  EXPECT_TRUE(Shown("Partly sent: options, layout count written"));
+  EXPECT_EQ(PopupCount(), 0);
+}
+
 }  // namespace
 }  // namespace vantsw::config::testing

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "sim_link.h"
+#include "vantsw/comm/link_handle.h"
+#include "vantsw/config/map_table.h"
 #include "vantsw/config/transfer/link_module.h"
+#include "vantsw/config/transfer/send_plan.h"
 
 namespace vantsw::config::testing {
 namespace {
@@ -193,6 +196,104 @@ TEST_F(TransferTest, ASendStopsAtTheFirstRefusal) {
   EXPECT_FALSE(SendConfig(link, cfg));
   EXPECT_STREQ(LinkLastError(link), "Write reply timeout");
   EXPECT_TRUE(Requests().empty());
+}
+
+// The module refuses one write in the middle of a send: the send stops
+// there, and its report names exactly what the module took before.
+TEST_F(TransferTest, ASendThatStopsPartWaySaysWhatTheModuleHolds) {
+  Connect();
+  const struct {
+    const char* what;
+    int refused;  // a register the module will not take
+    const char* written;
+    std::size_t writes;  // requests that reached the module, refused one included
+  } cases[] = {
+      {"options", kRegOptions, "", 1},
+      {"second layout block", kRegLayout + 64, "options, layout count, layout 1-64", 4},
+      {"second map entry", static_cast<int>(MapEntryRegister(2)), "options, layout count, layout 1-70, map 1", 6},
+      {"ending entry", static_cast<int>(MapEntryRegister(4)), "options, layout count, layout 1-70, map 1-3", 8},
+      {"zero entry after the end", static_cast<int>(MapEntryRegister(5)),
+       "options, layout count, layout 1-70, map 1-3, map end", 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Module().RefuseWrites(c.refused, c.refused);
+    ForgetRequests();
+    ModuleConfig cfg = SampleConfig(70, 3);
+    SendReport report;
+    EXPECT_FALSE(SendConfig(link, cfg, &report));
+    EXPECT_EQ(report.written, c.written);
+    EXPECT_EQ(report.error, LinkLastError(link));
+    EXPECT_FALSE(report.error.empty());
+    EXPECT_EQ(Requests().size(), c.writes) << "nothing after the refused write";
+    Module().RefuseWrites(c.refused, c.refused, false);
+  }
+  EXPECT_EQ(Module().Get(1795), 0x41) << "the options of the new configuration are in";
+}
+
+// Layout codes with the top bit set print as ten digits on a gateway's
+// line: 64 of them do not fit one command. The send finds that before it
+// writes anything and cuts the layout into blocks that fit.
+TEST_F(TransferTest, AGatewaySendCutsTheLayoutIntoLinesThatFit) {
+  Connect(SimLine().Gateway());
+  ModuleConfig cfg = SampleConfig(64, 1);
+  for (int i = 0; i < 64; ++i) cfg.layout[i] = static_cast<std::uint16_t>(0x8000 + i);
+  SendReport report;
+  ASSERT_TRUE(SendConfig(link, cfg, &report)) << report.error;
+  int layout_writes = 0;
+  for (const auto& line : Requests())
+    if (line.rfind("WRITE 10", 0) == 0 && line != "WRITE 1025 1") ++layout_writes;
+  EXPECT_GT(layout_writes, 1);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(Module().Get(kRegLayout + i), 0x8000 + i) << i;
+  EXPECT_EQ(Module().Get(MapEntryRegister(1)), 1);
+  // Their five-digit values do not fit one reply line either: the fetch
+  // reads them in blocks that do.
+  ModuleConfig back;
+  ASSERT_TRUE(FetchConfig(link, back)) << LinkLastError(link);
+  EXPECT_EQ(back.layout, cfg.layout);
+}
+
+TEST(SendPlan, EveryWriteIsCheckedForTheLinkThatCarriesIt) {
+  LinkHandle gateway, rtu, ascii, symax;
+  gateway.link_type = kLinkGateway;
+  rtu.link_type = kLinkModbusRtu;
+  ascii.link_type = kLinkModbusAscii;
+  std::vector<std::uint16_t> big(128, 0xFFFF), small(128, 1);
+  const struct {
+    const char* what;
+    const LinkHandle* link;
+    int first, count;
+    const std::uint16_t* values;
+    bool fits;
+  } cases[] = {
+      {"no link", nullptr, 1, 1, small.data(), false},
+      {"Sy/Max, 128 registers", &symax, 1, 128, small.data(), true},
+      {"Sy/Max, beyond its range", &symax, 16384, 2, small.data(), false},
+      {"Sy/Max, count 0", &symax, 1, 0, small.data(), false},
+      {"gateway, short line", &gateway, 1026, 64, small.data(), true},
+      {"gateway, line too long", &gateway, 1026, 64, big.data(), false},
+      {"gateway, status portion", &gateway, 8192, 2, small.data(), false},
+      {"RTU, 123 registers", &rtu, 1, 123, small.data(), true},
+      {"RTU, 128 registers: byte count overflows", &rtu, 1, 128, small.data(), false},
+      {"ASCII, 127 registers", &ascii, 1, 127, small.data(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string why;
+    EXPECT_EQ(WriteFits(c.link, c.first, c.count, c.values, &why), c.fits) << why;
+    EXPECT_EQ(why.empty(), c.fits);
+  }
+}
+
+TEST(SendPlan, ACheckThatFailsWritesNothingAndLeavesTheConfiguration) {
+  ModuleConfig cfg = SampleConfig(3, 2);
+  cfg.map[3] = {1, 2, 3, 4, 5};
+  const ModuleConfig before = cfg;
+  SendReport report;
+  EXPECT_FALSE(SendConfig(nullptr, cfg, &report));
+  EXPECT_EQ(report.error, "Not sent: Handle not valid");
+  EXPECT_TRUE(report.written.empty());
+  EXPECT_EQ(cfg, before);
 }
 
 LinkHandle* g_editor_link = nullptr;

@@ -34,14 +34,24 @@ TEST(BuildCharSet, RangesMembersAndEdgeDashes) {
 }
 
 TEST(BuildCharSet, KeyCodesAboveAsciiAndReuse) {
-  CharSet set;
-  BuildCharSet("A", set);
-  BuildCharSet("\r\x1b\x8a\x8b", set);  // rebuilt from scratch
-  EXPECT_FALSE(set.Has('A'));
-  EXPECT_TRUE(set.Has(0x8A));
-  EXPECT_TRUE(set.Has(13));
-  EXPECT_FALSE(set.Has(-1));
-  EXPECT_FALSE(set.Has(256));
+  KeySet keys;
+  BuildKeySet("A", keys);
+  BuildKeySet("\r\x1b\x8a\x8b", keys);  // rebuilt from scratch
+  EXPECT_FALSE(keys.Has('A'));
+  EXPECT_TRUE(keys.Has(kKeyDown));
+  EXPECT_TRUE(keys.Has(13));
+  EXPECT_FALSE(keys.Has(0x8A)) << "the code page's e grave is a character, never Down";
+  EXPECT_FALSE(keys.Has(-1));
+  EXPECT_FALSE(keys.Has(kKeyBase + 0x0D)) << "a command key below 0x80 has no code";
+
+  // Characters of the upper half are members of a character set; the
+  // command keys that share their low byte are not.
+  CharSet chars;
+  BuildCharSet(" -\xFE", chars);
+  EXPECT_TRUE(chars.Has(0x8A));
+  EXPECT_TRUE(chars.Has(0x97));
+  EXPECT_FALSE(chars.Has(kKeyDown));
+  EXPECT_FALSE(chars.Has(kKeyF7));
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(EditLineTest, OverwriteUpperCaseAndInsertKey) {
   EXPECT_STREQ(buffer, "AB");
   // The Insert key switches to overwrite for this and later entries.
   std::strcpy(buffer, "abcd");
-  console.Press({kInputInsert, kKeyHome, 'X', kKeyEnter});
+  console.Press({kInputInsert, kInputHome, 'X', kKeyEnter});
   EditLine(buffer, 5, 10, 20, '.', " -~", kEnterEsc, kEditFromBuffer);
   EXPECT_STREQ(buffer, "Xbcd");
   EXPECT_EQ(InsertMode(), 0);
