@@ -19,10 +19,13 @@ constexpr int kPoolBuffers = 3;
 
 struct Mode {
   int link_type;
-  uint8_t framing;
+  FramingMode framing;
 };
 constexpr Mode kModes[] = {
-    {kLinkGateway, 2}, {kLinkModbusRtu, 5}, {kLinkModbusAscii, 6}, {kLinkModbusRtu, 5}};
+    {kLinkGateway, FramingMode::kLine},
+    {kLinkModbusRtu, FramingMode::kModbusRtu},
+    {kLinkModbusAscii, FramingMode::kModbusAscii},
+    {kLinkModbusRtu, FramingMode::kModbusRtu}};
 
 }  // namespace
 

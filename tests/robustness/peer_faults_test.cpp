@@ -115,10 +115,10 @@ TEST_P(PeerFaultsTest, EndsWithItsTextAndTheNextRequestWorks) {
   }
   EXPECT_EQ(Read(v), 0);
   EXPECT_TRUE(SaysOneOf(LinkLastError(link_), c.text)) << LinkLastError(link_);
-  // The serial links give the kind beside the text.
-  if (std::string(c.protocol) != "tcp") {
-    EXPECT_EQ(LinkLastFailure(link_), c.fault == Fault::kVanish ? LinkFailure::kPortGone : LinkFailure::kTimeout);
-  }
+  // Every link gives the kind beside the text: a silent peer is a timeout;
+  // one that went away or cut its connection is a port gone.
+  const bool gone = c.fault == Fault::kVanish || c.fault == Fault::kClose || c.fault == Fault::kReset;
+  EXPECT_EQ(LinkLastFailure(link_), gone ? LinkFailure::kPortGone : LinkFailure::kTimeout);
   if (c.fault == Fault::kVanish) StartModule(false);  // plugged in again under the same name
   v[1] = 0;
   EXPECT_NE(Read(v), 0) << LinkLastError(link_);

@@ -19,6 +19,7 @@
 #include "common/serial/serial_port.h"
 #include "vantsw/comm/gateway/gateway_state.h"
 #include "vantsw/comm/link.h"
+#include "vantsw/comm/link/framing_mode.h"
 #include "vantsw/comm/link_failure.h"
 
 inline constexpr uint32_t kLinkMagic = 0x10BABEEE;
@@ -122,7 +123,7 @@ struct LinkHandle {
   // The link trace's frames in progress (only while the trace is on).
   std::unique_ptr<LinkDriverState> trace_state;
 
-  uint8_t framing_mode = 1;  // 1 Sy/Max, 2 line, 5 RTU, 6 ASCII, 0 TCP
+  FramingMode framing_mode = FramingMode::kSyMax;
 
   // Receiver.
   uint8_t rx_state = 0;

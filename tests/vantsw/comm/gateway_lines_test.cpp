@@ -18,7 +18,7 @@ class LineFramingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     link.h->link_type = kLinkGateway;
-    link.h->framing_mode = 2;
+    link.h->framing_mode = FramingMode::kLine;
     link.h->reply_expected = 1;
   }
   // Every line the receiver queued, as text.

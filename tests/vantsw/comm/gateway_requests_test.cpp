@@ -20,7 +20,7 @@ class GatewayRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     link.h->link_type = kLinkGateway;
-    link.h->framing_mode = 2;
+    link.h->framing_mode = FramingMode::kLine;
     link.h->gateway.ForgetRoute();
     link.h->route = LinkRoute{2, {3, 10}};
     link.h->reply_timeout = 20;

@@ -226,7 +226,7 @@ namespace {
 TEST_F(TraceTest, GatewayLinesBothWaysAsTheyWent) {
   MachineLink link;
   link.h->link_type = kLinkGateway;
-  link.h->framing_mode = 2;
+  link.h->framing_mode = FramingMode::kLine;
   link.h->reply_expected = 1;
   const std::string command = "R 1025 2\r", reply = "12 34\r";
   link.Queue(Bytes(command.begin(), command.end()));
@@ -251,7 +251,7 @@ namespace {
 TEST_F(TraceTest, RtuFramesWithTheirCrcAndADamagedReplyMarked) {
   MachineLink link;
   link.h->link_type = kLinkModbusRtu;
-  link.h->framing_mode = 5;
+  link.h->framing_mode = FramingMode::kModbusRtu;
   link.h->reply_expected = 1;
   link.Queue({0x03, 0x00, 0x00, 0x00, 0x0A}, std::string(1, '\x01'));
   const Bytes sent = link.Wire();
@@ -287,7 +287,7 @@ namespace {
 TEST_F(TraceTest, FramesTracedUnderTheLinkLockAreWrittenAfterIt) {
   MachineLink link;
   link.h->link_type = kLinkModbusRtu;
-  link.h->framing_mode = kLinkModbusRtu;
+  link.h->framing_mode = FramingMode::kModbusRtu;
   link.h->route.count = 1;
   link.h->reply_expected = 1;
   const Bytes reply = {0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33};

@@ -10,11 +10,10 @@
 
 namespace {
 
-constexpr uint8_t kLineFraming = 2;
 
 void SetReplyExpected(LinkHandle* h, bool expected) {
   std::lock_guard<std::mutex> g(h->lock);
-  h->framing_mode = kLineFraming;
+  h->framing_mode = FramingMode::kLine;
   h->reply_expected = expected ? 1 : 0;
 }
 

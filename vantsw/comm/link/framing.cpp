@@ -18,25 +18,25 @@ static const Framing kAsciiFraming = {AsciiTransmitChar, AsciiReceiveChar, nullp
 // Framings put in by tests, which look up the table first.
 static const Framing* g_test_framings[8] = {};
 
-void SetFramingForTests(int framing_mode, const Framing* framing) {
-  if (framing_mode >= 0 && framing_mode < 8) g_test_framings[framing_mode] = framing;
-}
+static size_t Slot(FramingMode mode) { return static_cast<size_t>(mode) % 8; }
 
-const Framing* FindFraming(int framing_mode) {
-  if (framing_mode >= 0 && framing_mode < 8 && g_test_framings[framing_mode])
-    return g_test_framings[framing_mode];
-  switch (framing_mode) {
-    case 1:
+void SetFramingForTests(FramingMode mode, const Framing* framing) { g_test_framings[Slot(mode)] = framing; }
+
+const Framing* FindFraming(FramingMode mode) {
+  if (const Framing* f = g_test_framings[Slot(mode)]) return f;
+  switch (mode) {
+    case FramingMode::kSyMax:
       return &kSyMaxFraming;
-    case 2:
+    case FramingMode::kLine:
       return &kLineFraming;
-    case 5:
+    case FramingMode::kModbusRtu:
       return &kRtuFraming;
-    case 6:
+    case FramingMode::kModbusAscii:
       return &kAsciiFraming;
-    default:
-      return nullptr;
+    case FramingMode::kNone:
+      break;
   }
+  return nullptr;
 }
 
 int TransmitChar(LinkHandle& h) {

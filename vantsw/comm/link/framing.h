@@ -28,9 +28,9 @@ struct Framing {
 };
 
 // The framing of a mode, or null while no driver provides it.
-const Framing* FindFraming(int framing_mode);
+const Framing* FindFraming(FramingMode mode);
 // Tests only: a framing of their own for a mode (null gives the mode back).
-void SetFramingForTests(int framing_mode, const Framing* framing);
+void SetFramingForTests(FramingMode mode, const Framing* framing);
 
 int TransmitChar(LinkHandle& h);
 void ReceiveChar(LinkHandle& h, uint8_t byte);

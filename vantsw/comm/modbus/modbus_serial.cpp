@@ -26,7 +26,7 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
   if (!b) return BufferShortage(h);
   // ASCII carries the address in the data area of a received frame, so its
   // replies have one byte less room; requests are refused by the same rule.
-  const size_t room = h->framing_mode == 6 ? kDataAreaSize - 1 : kDataAreaSize;
+  const size_t room = h->framing_mode == FramingMode::kModbusAscii ? kDataAreaSize - 1 : kDataAreaSize;
   b->length = static_cast<uint16_t>(BuildModbusPdu(r, b->data, room));
   if (b->length == 0) {
     PutToPool(b);

@@ -59,6 +59,7 @@ void ReportSocketError(LinkHandle* h, ModbusTcpState& s, const char* prefix, int
   const std::string text = SocketErrorText(prefix, err, &reestablish);
   if (reestablish) Disconnect(s);
   SetLinkError(h, "%s", text.c_str());
+  SetLinkFailure(h, LinkFailure::kPortGone);
 }
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
@@ -81,12 +82,14 @@ class RequestWait {
       last_idle_ = now;
       if (h_->idle && !h_->idle(h_->idle_argument)) {
         SetLinkError(h_, "Application idle abort");
+        SetLinkFailure(h_, LinkFailure::kAborted);
         return false;
       }
     }
     if (Clock::now() >= deadline_) {
       timed_out_ = true;
       SetLinkError(h_, "Reply timeout");
+      SetLinkFailure(h_, LinkFailure::kTimeout);
       return false;
     }
     return true;
@@ -126,6 +129,7 @@ bool Drain(LinkHandle* h, ModbusTcpState& s, RequestWait& wait) {
     Reconnect(h, s);
     if (s.fd >= 0) return true;
     SetLinkError(h, "Send The socket is not connected");
+    SetLinkFailure(h, LinkFailure::kPortGone);
     return false;
   }
 }
@@ -168,6 +172,7 @@ bool ReceiveFrame(LinkHandle* h, ModbusTcpState& s, MbapReader& reader, RequestW
                        reader.LengthField() < 2 ? "Reply length field %u is too short"
                                                 : "Reply length field %u exceeds the receive buffer",
                        reader.LengthField());
+          SetLinkFailure(h, LinkFailure::kBadReply);
           return false;
         case MbapReader::Step::kMore:
           // The rest may be there already; a server that keeps sending
@@ -183,6 +188,7 @@ bool ReceiveFrame(LinkHandle* h, ModbusTcpState& s, MbapReader& reader, RequestW
       // Closed by the server: nothing more can come on this connection.
       Disconnect(s);
       SetLinkError(h, "Reply timeout");
+      SetLinkFailure(h, LinkFailure::kPortGone);
       return false;
     }
     if (!WouldBlock(errno)) {
@@ -195,6 +201,10 @@ bool ReceiveFrame(LinkHandle* h, ModbusTcpState& s, MbapReader& reader, RequestW
 }
 
 void ReportCause(LinkHandle* h, const ModbusRequest& r, const ModbusReplyCheck& c) {
+  if (c.cause == ModbusReplyCause::kException)
+    SetLinkFailure(h, LinkFailure::kException, c.code);
+  else
+    SetLinkFailure(h, LinkFailure::kBadReply);
   if (SetModbusSharedReplyError(h, r, c)) return;
   switch (c.cause) {
     case ModbusReplyCause::kException:
@@ -219,6 +229,7 @@ void ReportCause(LinkHandle* h, const ModbusRequest& r, const ModbusReplyCheck& 
 
 // What a frame that is not this request's answer says, for the operator.
 void ReportMismatch(LinkHandle* h, MbapMatch match, const uint8_t* frame, uint16_t transaction) {
+  SetLinkFailure(h, LinkFailure::kBadReply);
   switch (match) {
     case MbapMatch::kOtherTransaction:
       SetLinkError(h, "Reply transaction %u doesn't match query %u", MbapTransaction(frame),
@@ -242,10 +253,12 @@ int Exchange(LinkHandle* h, const ModbusRequest& r, uint16_t* values) {
   const size_t pdu = BuildModbusPdu(r, request + kMbapHeaderSize, sizeof request - kMbapHeaderSize);
   if (pdu == 0) {
     SetModbusTooLargeError(h, r);
+    SetLinkFailure(h, LinkFailure::kRefused);
     return 0;
   }
   if (s.fd < 0 && !Reconnect(h, s)) {
     SetLinkError(h, "Send The socket is not connected");
+    SetLinkFailure(h, LinkFailure::kPortGone);
     return 0;
   }
   const uint16_t transaction = ++h->transaction;
@@ -299,7 +312,7 @@ LinkHandle* LinkOpenModbusTcp(const std::string& host, int tcp_port, int unit) {
     return nullptr;
   }
   h->link_type = kLinkModbusTcp;
-  h->framing_mode = 0;
+  h->framing_mode = FramingMode::kNone;
   h->route.count = static_cast<uint16_t>(unit);
   h->transaction = static_cast<uint16_t>(std::time(nullptr));
   std::string error;

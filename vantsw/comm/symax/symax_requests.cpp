@@ -80,7 +80,7 @@ MessageBuffer* Exchange(LinkHandle* h, MessageBuffer* b, uint8_t t, const char* 
   EncodeRoute(h->route, b->route);
   {
     std::lock_guard<std::mutex> g(h->lock);
-    h->framing_mode = 1;
+    h->framing_mode = FramingMode::kSyMax;
     h->reply_expected = 1;
     h->expected_transaction = t;
   }

@@ -76,7 +76,7 @@ namespace {
 // bytes of a Modbus line as its own.
 struct SerialLinkKind {
   int link_type;
-  uint8_t framing_mode;
+  FramingMode framing_mode;
   bool raw;  // the raw framings write whole frames, Sy/Max in pieces
 };
 
@@ -145,15 +145,15 @@ LinkHandle* OpenSerialLink(const std::string& port, bool net_to_net, const LinkR
 }  // namespace
 
 LinkHandle* LinkOpenSerial(const std::string& port, bool net_to_net, const LinkRoute& route, bool raw) {
-  return OpenSerialLink(port, net_to_net, route, {kLinkSyMax, 1, raw});
+  return OpenSerialLink(port, net_to_net, route, {kLinkSyMax, FramingMode::kSyMax, raw});
 }
 
 LinkHandle* LinkOpenSyMax(const std::string& port, int net_to_net, const LinkRoute& route) {
-  return OpenSerialLink(port, net_to_net != 0, route, {kLinkSyMax, 1, false});
+  return OpenSerialLink(port, net_to_net != 0, route, {kLinkSyMax, FramingMode::kSyMax, false});
 }
 
 LinkHandle* LinkOpenGateway(const std::string& port, const LinkRoute& route) {
-  return OpenSerialLink(port, false, route, {kLinkGateway, 2, true});
+  return OpenSerialLink(port, false, route, {kLinkGateway, FramingMode::kLine, true});
 }
 
 static LinkHandle* OpenModbusSerial(const std::string& port, int drop, int type) {
@@ -165,7 +165,7 @@ static LinkHandle* OpenModbusSerial(const std::string& port, int drop, int type)
   }
   LinkRoute route;
   route.count = static_cast<uint16_t>(drop);
-  return OpenSerialLink(port, false, route, {type, static_cast<uint8_t>(type), true});
+  return OpenSerialLink(port, false, route, {type, FramingForLinkType(type), true});
 }
 
 LinkHandle* LinkOpenModbusRtu(const std::string& port, int drop) {

@@ -10,7 +10,7 @@ ModbusMachine::ModbusMachine(int link_type, int drop) : rtu_(link_type == kLinkM
   ResetLinkState();
   h = new LinkHandle;
   h->link_type = link_type;
-  h->framing_mode = static_cast<uint8_t>(link_type);
+  h->framing_mode = FramingForLinkType(link_type);
   h->chunk_size = kIoBufferSize;
   h->route.count = static_cast<uint16_t>(drop);
   h->reply_timeout = 50;

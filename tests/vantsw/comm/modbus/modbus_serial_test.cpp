@@ -279,7 +279,7 @@ int StaleThenTransmit(LinkHandle& h) {
 TEST(ModbusSerialRepliesTest, AReplyCompletedBeforeTheRequestWentOutIsNotTaken) {
   static const Framing kFraming = {StaleThenTransmit, RtuReceiveChar, RtuSilence, RtuRequestStart, true};
   ModbusMachine m(kLinkModbusRtu);
-  SetFramingForTests(kLinkModbusRtu, &kFraming);
+  SetFramingForTests(FramingMode::kModbusRtu, &kFraming);
   g_stale_now = mbwire::Rtu(WithAddress(1, mbwire::ReadReply(0x03, {0x1111})));
   m.script = [&](const Bytes&) {
     return std::vector<Bytes>{mbwire::Rtu(WithAddress(1, mbwire::ReadReply(0x03, {0x2222})))};
@@ -287,7 +287,7 @@ TEST(ModbusSerialRepliesTest, AReplyCompletedBeforeTheRequestWentOutIsNotTaken) 
   uint16_t v = 0;
   EXPECT_EQ(LinkReadRegisters(m.h, 1, 1, &v), 1) << LinkLastError(m.h);
   EXPECT_EQ(v, 0x2222);
-  SetFramingForTests(kLinkModbusRtu, nullptr);
+  SetFramingForTests(FramingMode::kModbusRtu, nullptr);
   EXPECT_EQ(PoolSize(), 3);
 }
 

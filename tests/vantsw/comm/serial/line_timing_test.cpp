@@ -129,7 +129,7 @@ TEST(LineSilenceTest, AFramingThatWantsSilenceIsToldWhereTheLineFellQuiet) {
       nullptr,
       false};
   ResetLinkState();
-  SetFramingForTests(kLinkModbusRtu, &kSilenceFraming);
+  SetFramingForTests(FramingMode::kModbusRtu, &kSilenceFraming);
   g_boundaries.clear();
   g_received = 0;
   PtyPeer peer;
@@ -155,7 +155,7 @@ TEST(LineSilenceTest, AFramingThatWantsSilenceIsToldWhereTheLineFellQuiet) {
     EXPECT_EQ(g_boundaries, (std::vector<size_t>{3, 5}));
   }
   EXPECT_EQ(LinkClose(link), 1);
-  SetFramingForTests(kLinkModbusRtu, nullptr);
+  SetFramingForTests(FramingMode::kModbusRtu, nullptr);
   ResetLinkState();
 }
 

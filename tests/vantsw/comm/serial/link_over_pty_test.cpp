@@ -313,15 +313,15 @@ TEST(LinkOpenTest, OpenersSetTypeFramingAndRoute) {
     const char* name;
     LinkHandle* (*open)(const std::string&, const LinkRoute&);
     int type;
-    int framing;
+    FramingMode framing;
     int route_count;
     uint16_t chunk;
   } cases[] = {
-      {"sy/max", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 0, r); }, 1, 1, 2, 2},
-      {"net-to-net", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 1, r); }, 1, 1, 3, 2},
-      {"gateway", [](const std::string& p, const LinkRoute& r) { return LinkOpenGateway(p, r); }, 2, 2, 2, 258},
-      {"rtu", [](const std::string& p, const LinkRoute&) { return LinkOpenModbusRtu(p, 17); }, 5, 5, 17, 258},
-      {"ascii", [](const std::string& p, const LinkRoute&) { return LinkOpenModbusAscii(p, 255); }, 6, 6, 255, 258},
+      {"sy/max", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 0, r); }, 1, FramingMode::kSyMax, 2, 2},
+      {"net-to-net", [](const std::string& p, const LinkRoute& r) { return LinkOpenSyMax(p, 1, r); }, 1, FramingMode::kSyMax, 3, 2},
+      {"gateway", [](const std::string& p, const LinkRoute& r) { return LinkOpenGateway(p, r); }, 2, FramingMode::kLine, 2, 258},
+      {"rtu", [](const std::string& p, const LinkRoute&) { return LinkOpenModbusRtu(p, 17); }, 5, FramingMode::kModbusRtu, 17, 258},
+      {"ascii", [](const std::string& p, const LinkRoute&) { return LinkOpenModbusAscii(p, 255); }, 6, FramingMode::kModbusAscii, 255, 258},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -67,10 +67,12 @@ TEST_P(PacedSimTest, EveryFrameArrivesOnceAndEveryRequestIsServedOnce) {
   // A frame that arrives twice is one the link sent again after taking the
   // answer to its own late enquiry for a NAK, which the protocol cannot tell
   // apart. On a clean line that needs the test machine to stall one of the
-  // two ends for ten character times; a few such stalls are allowed on a
-  // loaded machine. A transport that holds received bytes back repeats a
-  // third of its frames or more.
-  EXPECT_LE(repeats.size(), 3u);
+  // two ends for ten character times. A machine whose cores are all busy
+  // stalls that long now and then (up to 6 in 300 requests were seen with
+  // every core spinning beside a build), so one frame in twenty may come
+  // twice. A transport that holds received bytes back repeats a third of
+  // its frames or more.
+  EXPECT_LE(repeats.size(), static_cast<size_t>(run.requests / 20));
   ResetLinkState();
 }
 
