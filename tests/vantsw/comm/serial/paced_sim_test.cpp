@@ -68,11 +68,11 @@ TEST_P(PacedSimTest, EveryFrameArrivesOnceAndEveryRequestIsServedOnce) {
   // answer to its own late enquiry for a NAK, which the protocol cannot tell
   // apart. On a clean line that needs the test machine to stall one of the
   // two ends for ten character times. A machine whose cores are all busy
-  // stalls that long now and then (up to 6 in 300 requests were seen with
-  // every core spinning beside a build), so one frame in twenty may come
-  // twice. A transport that holds received bytes back repeats a third of
-  // its frames or more.
-  EXPECT_LE(repeats.size(), static_cast<size_t>(run.requests / 20));
+  // stalls that long often: with a busy loop on every core up to 33 of 300
+  // frames came twice. One in five may; a transport that holds received
+  // bytes back repeats a third of its frames or more. The requests served
+  // once each, in order, are the real check above.
+  EXPECT_LE(repeats.size(), static_cast<size_t>(run.requests / 5));
   ResetLinkState();
 }
 
