@@ -9,7 +9,11 @@ int TakeTypedKey() {
   // Only keys typed at the console: keys already queued stay where they
   // are, or each wait step would take the first one and re-queue it.
   const int key = ReadKey(0);
-  if (key == 0 || DispatchHotKey(key, -1)) return 0;
+  if (key == 0) return 0;
+  // A hot key typed after keys still in the queue waits its turn behind
+  // them (whoever reads the queue dispatches it): run at once, it would act
+  // before them, such as the help taken ahead of the digits of an entry.
+  if (KeysQueued() == 0 && DispatchHotKey(key, -1)) return 0;
   StuffKey(key);
   switch (key) {
     case kKeyEsc:

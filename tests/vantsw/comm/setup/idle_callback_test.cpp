@@ -53,4 +53,20 @@ TEST_F(SetupTest, IdleCallbackRunsHotKeysAndLeavesQueuedKeysAlone) {
   RemoveHotKey(kKeyF1);
 }
 
+TEST_F(SetupTest, AHotKeyTypedAfterQueuedKeysWaitsItsTurn) {
+  // "12", then F2, typed while a poll waited: run at once, the help would
+  // act before the digits (and an entry begun with them would miss it).
+  std::string order;
+  AddHotKey(kKeyF2, [&order](int, int) { order += "help"; });
+  console.Type("12\x92");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(LinkIdleCallback(0), 1);
+  EXPECT_EQ(order, "");
+  EXPECT_EQ(KeysQueued(), 3);
+  order += static_cast<char>(GetKey(0));
+  order += static_cast<char>(GetKey(0));
+  EXPECT_EQ(GetKey(0), 0);  // the hot key ran as it came out of the queue
+  EXPECT_EQ(order, "12help");
+  RemoveHotKey(kKeyF2);
+}
+
 }  // namespace
