@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/pty_cable.h"
 #include "common/serial/pty.h"
 #include "script_run.h"
 #include "vantsw/config/config_file.h"
@@ -40,42 +41,6 @@ int FreePort() {
   return ntohs(a.sin_port);
 }
 
-// Two pseudo-terminals whose master sides are joined, as with a null-modem
-// cable: vantsw opens one end, libmodbus the other.
-class PtyCable {
- public:
-  PtyCable() : a_(serial::Pty::Create()), b_(serial::Pty::Create()) {
-    if (pipe(stop_) != 0) return;
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~PtyCable() {
-    char c = 1;
-    [[maybe_unused]] ssize_t n = write(stop_[1], &c, 1);
-    thread_.join();
-    close(stop_[0]);
-    close(stop_[1]);
-  }
-  std::string A() const { return a_->SlavePath(); }
-  std::string B() const { return b_->SlavePath(); }
-
- private:
-  void Run() {
-    for (;;) {
-      pollfd p[3] = {{a_->master_fd(), POLLIN, 0}, {b_->master_fd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
-      if (poll(p, 3, -1) < 0) continue;
-      if (p[2].revents) return;
-      uint8_t buf[512];
-      for (int i = 0; i < 2; ++i) {
-        if (!(p[i].revents & POLLIN)) continue;
-        const ssize_t n = read(p[i].fd, buf, sizeof buf);
-        if (n > 0) [[maybe_unused]] ssize_t w = write(p[1 - i].fd, buf, static_cast<size_t>(n));
-      }
-    }
-  }
-  std::unique_ptr<serial::Pty> a_, b_;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
-};
 
 // A libmodbus server on its own thread. Holding registers 1..8200 (the
 // configuration and the identification registers, all zero: no VANT
